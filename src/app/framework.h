@@ -1,0 +1,59 @@
+// The little of a Windows application framework that the tool needs: one application object
+// whose InitInstance runs a modal dialog, and a dialog base that binds the dialog's messages to
+// handlers. MFC is not available with MinGW, so this stands in for CWinApp and CDialog.
+#pragma once
+#include "platform/win32.h"
+
+class CWinApp {
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    virtual BOOL InitInstance();
+
+    // The command-line text (program name and the blanks after it dropped).
+    const char* m_lpCmdLine;
+    HINSTANCE m_hInstance;
+    class CDialog* m_pMainWnd;
+};
+
+// The one application object registered by its constructor.
+CWinApp* AfxGetApp();
+// The module that holds the dialog template and the icon: the executable itself.
+HINSTANCE AfxGetResourceHandle();
+// Hosting of controls in dialogs; the tool's template holds only standard controls.
+void AfxEnableControlContainer();
+
+class CDialog {
+public:
+    explicit CDialog(UINT nIDTemplate, HWND hWndParent = nullptr);
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    // Creates the window from the template, calls OnInitDialog and runs the modal loop until
+    // EndDialog; -1 when the dialog could not be created.
+    INT_PTR DoModal();
+    // Ends the modal run once the handler that is running has returned.
+    void EndDialog(int nResult);
+
+    HWND m_hWnd;
+
+protected:
+    virtual BOOL OnInitDialog();
+    // The message map: a derived dialog binds the messages it handles and returns TRUE for
+    // them; every other message takes the dialog handling below.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // Default handling of a timer tick: nothing, as the tool's timers have no callback.
+    void OnTimer(UINT_PTR nIDEvent);
+    // Default dialog painting.
+    void OnPaint();
+    void OnOK();
+    void OnCancel();
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    UINT m_nIDTemplate;
+    HWND m_hWndParent;
+};

@@ -1,0 +1,27 @@
+// Which Windows is running, reduced to one small code.
+#pragma once
+#include "platform/win32.h"
+
+enum {
+    OS_UNKNOWN = 0,
+    OS_WIN95 = 2,
+    OS_WIN98 = 3,
+    OS_WIN98SE = 4,
+    OS_WINME = 5,
+    OS_WINNT4 = 6,
+    OS_WIN2000 = 7,
+    OS_WINXP = 8,
+    OS_WIN2003 = 9,
+    OS_WINXP64 = 10,
+    OS_WINCE = 11,
+    OS_VISTA = 12,
+    OS_VISTA_WOW64 = 13,
+    OS_WIN7 = 14,
+    OS_WIN7_WOW64 = 15,
+    OS_NEWER = 16
+};
+
+int GetOsVersionCode();
+// Looks IsWow64Process up in kernel32 on every call. False when it is missing (flag untouched);
+// otherwise calls it and returns true, whatever it returned.
+BOOL IsWow64(HANDLE process, BOOL* isWow64);

@@ -1,0 +1,13 @@
+// The one place that knows which platform the tool is built for. On Windows it is the real API;
+// everywhere else it is winsim, our simulated Windows, behind the same names.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#else
+#include "winsim/winapi.h"
+#endif

@@ -1,0 +1,14 @@
+// The Wireless Zero Configuration profiles of Windows XP: the "Static#" values of an adapter's
+// interface key, moved to the service key for a backup and back for a restore.
+#pragma once
+#include "platform/win32.h"
+
+enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15 };
+
+void BackupWzcProfiles(const char* instanceId);
+void RestoreWzcProfiles(const char* instanceId);
+// Moves the series found at `source` to the service key (destInstanceId null) or to the
+// interface key of destInstanceId.
+void MoveStaticProfiles(HKEY source, const char* destInstanceId);
+// Writes one profile value, 890 bytes of REG_BINARY; true when it was written.
+bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data);

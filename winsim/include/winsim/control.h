@@ -1,0 +1,159 @@
+// Test equipment: how a test sets up and observes the simulated Windows behind winapi.h.
+// Nothing in src/ includes this header.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "winsim/winapi.h"
+
+namespace winsim {
+
+// ---- The whole machine -------------------------------------------------------------------------
+
+// Back to a clean machine: empty registry (HKLM and HKCU roots only), no files, no devices, no
+// windows, clock at 0, Windows 7 (6.1 workstation, not WOW64), every kernel32 export present, no
+// faults, empty timeline.
+void Reset();
+
+// ---- One timeline of everything observable ------------------------------------------------------
+
+struct Event {
+    DWORD t;            // virtual milliseconds since Reset
+    std::string kind;   // "process", "reg-set", "reg-delete", "sleep", "timer-set", "timer-kill",
+                        // "copydata", "seticon", "show", "draw-icon", "erase-bkgnd", "redirect-off",
+                        // "redirect-on", "dialog-init", "dialog-end", "dialog-stuck", "message", "action"
+    std::string detail;
+};
+const std::vector<Event>& Timeline();
+// Only the events of the given kinds, in order; handy for stating a run as a sequence.
+std::vector<Event> Events(std::initializer_list<const char*> kinds);
+// "kind detail" lines at their times, for failure messages.
+std::string DumpTimeline();
+void Record(const std::string& kind, const std::string& detail);
+
+// ---- Virtual clock ------------------------------------------------------------------------------
+
+DWORD Now();
+// Runs fn when virtual time reaches `at`: between messages of a modal loop or inside a Sleep that
+// spans it. Stands for the world changing around the tool (an adapter appearing, a device opening).
+void At(DWORD at, std::function<void()> fn);
+
+// ---- Fault injection ----------------------------------------------------------------------------
+
+// The n-th call (1-based) of the named function fails with `error` (a registry function returns it,
+// others set it as the last error and return their failure value).
+void FailCall(const std::string& function, int nth, DWORD error);
+// The n-th platform call of any kind (1-based, counted from Reset) fails with `error`.
+void FailNthCall(int nth, DWORD error);
+// Every call of the named function from the n-th on fails.
+void FailFrom(const std::string& function, int nth, DWORD error);
+int CallCount();                                   // platform calls made since Reset
+int CallCount(const std::string& function);        // calls of one function since Reset
+std::string NameOfCall(int nth);                   // which function the n-th call was
+bool FaultFired();                                 // whether any injected fault has triggered
+
+// ---- Registry -----------------------------------------------------------------------------------
+
+int OpenKeyCount();                 // registry handles open now (predefined roots not counted)
+bool KeyExists(HKEY root, const std::string& path);
+bool ValueExists(HKEY root, const std::string& path, const std::string& name);
+std::vector<BYTE> ValueBytes(HKEY root, const std::string& path, const std::string& name);
+DWORD ValueType(HKEY root, const std::string& path, const std::string& name);
+std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // in creation order
+
+// ---- Kernel objects, files and devices ----------------------------------------------------------
+
+int OpenHandleCount();              // file, device, search, process and thread handles open now
+void SetModuleFileName(const std::string& path);     // default "C:\\Program Files\\Corvane\\corvane.exe"
+void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/failed answer (0 = normal)
+void AddDevice(const std::string& path);             // "\\\\.\\{GUID}" opens from now on
+void RemoveDevice(const std::string& path);
+void AddDirectory(const std::string& path);          // parents are created too
+void AddFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
+void SetListingOrder(const std::string& folder, const std::vector<std::string>& names);
+
+// ---- Version and kernel32 exports ----------------------------------------------------------------
+
+struct Version {
+    DWORD platformId = VER_PLATFORM_WIN32_NT;
+    DWORD major = 6;
+    DWORD minor = 1;
+    std::string csd;             // szCSDVersion
+    BYTE productType = VER_NT_WORKSTATION;
+    bool acceptsEx = true;       // false: the 156-byte record is refused, as before NT 4 SP6
+    bool failsAlways = false;    // both record sizes refused
+};
+void SetVersion(const Version& v);
+void SetWow64(bool underWow64);                       // answer of IsWow64Process
+// "IsWow64Process", "Wow64DisableWow64FsRedirection", "Wow64RevertWow64FsRedirection"
+void RemoveExport(const std::string& name);
+void SetKernel32Loadable(bool loadable);             // false: LoadLibraryA/GetModuleHandleA fail
+bool RedirectionOff();                                // the thread's file-system redirection now
+
+// ---- Processes ----------------------------------------------------------------------------------
+
+struct ProcessStart {
+    DWORD t;
+    bool appNameNull;
+    std::string cmdLine;
+    bool processAttrsNull;
+    bool threadAttrsNull;
+    BOOL inheritHandles;
+    DWORD creationFlags;
+    bool environmentNull;
+    bool currentDirNull;
+    STARTUPINFOA startup;
+    bool piGiven;
+    bool redirectionOff;         // the thread's redirection state at the start
+    bool started;
+    DWORD error;                 // last error left by the call
+};
+const std::vector<ProcessStart>& Processes();
+// Starts of a program whose first token is `program` (case-insensitive, without ".exe") fail
+// with `error`; ERROR_FILE_NOT_FOUND is what a missing program gives.
+void FailProgram(const std::string& program, DWORD error);
+// The last-error value a successful start leaves behind (Windows often leaves one set).
+void SetLastErrorAfterStart(DWORD error);
+// Called for every successful start, after it is recorded (a test double acting on its command).
+void OnProcessStart(std::function<void(const ProcessStart&)> fn);
+
+// ---- Windows, dialogs, timers -------------------------------------------------------------------
+
+struct CopyData {
+    DWORD t;
+    WPARAM wParam;
+    ULONG_PTR dwData;
+    std::vector<BYTE> payload;   // exactly cbData bytes as the receiver gets them
+};
+// A top-level window of another process, e.g. a trace viewer.
+HWND AddWindow(const std::string& className, const std::string& title);
+const std::vector<CopyData>& CopyDataReceived(HWND window);
+
+HWND DialogWindow();                                 // the modal dialog now running, or null
+void SetTemplateMissing(bool missing);               // DialogBoxParamA fails, as with no template
+void SetIconMissing(bool missing);                   // LoadIconA gives null
+void SetIconic(bool iconic);                         // the dialog is minimised
+void SetClientSize(LONG width, LONG height);         // client rectangle of the dialog
+void SetIconSize(int cx, int cy);                    // SM_CXICON, SM_CYICON
+// A message sent to the running dialog from outside at virtual time `at` (a close request, IDOK).
+void PostAt(DWORD at, UINT msg, WPARAM wParam, LPARAM lParam);
+// Virtual time after which a modal loop that has not ended is given up as stuck.
+void SetModalTimeLimit(DWORD ms);                    // default 1 hour
+
+struct TimerState {
+    UINT_PTR id;
+    UINT interval;
+};
+std::vector<TimerState> ActiveTimers();
+bool DialogVisible();                                // visibility of the dialog window now
+int DialogsRun();                                    // how many DialogBoxParamA loops ran to an end
+INT_PTR LastDialogResult();
+
+// The command line GetCommandLineA returns.
+void SetCommandLine(const std::string& cmdLine);
+
+}  // namespace winsim
