@@ -1,0 +1,34 @@
+// winsim's shared state. One simulated machine per process, reset by winsim::Reset().
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "winsim/control.h"
+
+namespace winsim {
+namespace detail {
+
+// Counts the call and tells whether an injected fault makes it fail (the error to report, or 0).
+DWORD Enter(const char* function);
+
+// Case-insensitive over ASCII letters, as the registry and file system compare names.
+std::string Upper(const std::string& s);
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Runs the world's scheduled actions that are due at or before `t` and moves the clock there.
+void AdvanceTo(DWORD t);
+// Earliest scheduled action time, or false when none is pending.
+bool NextActionTime(DWORD* t);
+
+void ResetRegistry();
+void ResetKernel();
+void ResetUser();
+
+extern DWORD g_lastError;
+
+}  // namespace detail
+}  // namespace winsim

@@ -1,0 +1,603 @@
+// winsim kernel32: last error, the virtual clock's Sleep, files, folders and devices, directory
+// search, the executable's path, the version record, kernel32's optional exports, WOW64
+// redirection and process starts.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+
+namespace winsim {
+namespace {
+
+enum class Kind { File, Device, Search, Process, Thread };
+
+struct FsEntry {
+    std::string name;  // as created
+    bool dir;
+    long seq;
+};
+
+struct Search {
+    std::vector<FsEntry> matches;
+    size_t next = 0;
+};
+
+struct HandleObj {
+    Kind kind;
+    std::string what;
+    std::shared_ptr<Search> search;
+};
+
+struct Kernel {
+    std::map<uintptr_t, HandleObj> handles;
+    uintptr_t nextHandle = 0x2000;
+    std::map<std::string, std::vector<FsEntry>> folders;  // upper-case folder path -> entries
+    std::map<std::string, std::vector<std::string>> listingOrder;
+    long seq = 0;
+    std::vector<std::string> devices;  // upper-case paths
+    std::string moduleFileName = "C:\\Program Files\\Corvane\\corvane.exe";
+    DWORD forcedModuleLength = 0;
+    DWORD forcedModuleError = 0;
+    Version version;
+    bool wow64 = false;
+    std::vector<std::string> removedExports;
+    bool kernel32Loadable = true;
+    bool redirectionOff = false;
+    std::vector<ProcessStart> processes;
+    std::map<std::string, DWORD> failingPrograms;
+    DWORD lastErrorAfterStart = 0;
+    std::function<void(const ProcessStart&)> onStart;
+    DWORD nextPid = 1000;
+    std::string commandLine = "corvane.exe";
+    std::vector<char> commandLineBuf;
+};
+
+Kernel& k() {
+    static Kernel kern;
+    return kern;
+}
+
+HMODULE const kKernel32 = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7c800000));
+HMODULE const kExe = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
+
+HANDLE NewHandle(Kind kind, const std::string& what, std::shared_ptr<Search> s = nullptr) {
+    uintptr_t h = k().nextHandle;
+    k().nextHandle += 4;
+    k().handles[h] = HandleObj{kind, what, std::move(s)};
+    return reinterpret_cast<HANDLE>(h);
+}
+
+std::string Normalize(const std::string& path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '/', '\\');
+    while (p.size() > 1 && p.back() == '\\') p.pop_back();
+    return p;
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+    std::string p = Normalize(path);
+    size_t slash = p.rfind('\\');
+    if (slash == std::string::npos) {
+        *folder = "";
+        *name = p;
+    } else {
+        *folder = p.substr(0, slash);
+        *name = p.substr(slash + 1);
+    }
+}
+
+bool IsDriveRoot(const std::string& upperFolder) {
+    return upperFolder.size() == 2 && upperFolder[1] == ':';
+}
+
+bool FolderExists(const std::string& folder) {
+    std::string u = detail::Upper(Normalize(folder));
+    return IsDriveRoot(u) || k().folders.count(u) > 0;
+}
+
+FsEntry* FindEntry(const std::string& path) {
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    auto it = k().folders.find(detail::Upper(folder));
+    if (it == k().folders.end()) return nullptr;
+    for (FsEntry& e : it->second)
+        if (detail::EqualNoCase(e.name, name)) return &e;
+    return nullptr;
+}
+
+void AddEntry(const std::string& path, bool dir) {
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    if (name.empty()) return;
+    if (!folder.empty() && !FolderExists(folder)) AddEntry(folder, true);
+    if (FindEntry(path)) return;
+    k().folders[detail::Upper(folder)].push_back(FsEntry{name, dir, k().seq++});
+    if (dir) k().folders[detail::Upper(Normalize(path))];
+}
+
+// Wildcard match of a file name against a mask with * and ?, ignoring ASCII case.
+bool MaskMatch(const char* mask, const char* name) {
+    if (*mask == 0) return *name == 0;
+    if (*mask == '*') return MaskMatch(mask + 1, name) || (*name && MaskMatch(mask, name + 1));
+    if (*name == 0) return false;
+    if (*mask == '?' || std::toupper(static_cast<unsigned char>(*mask)) == std::toupper(static_cast<unsigned char>(*name)))
+        return MaskMatch(mask + 1, name + 1);
+    return false;
+}
+
+void FillFind(const FsEntry& e, LPWIN32_FIND_DATAA fd) {
+    std::memset(fd, 0, sizeof(*fd));
+    fd->dwFileAttributes = e.dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    std::strncpy(fd->cFileName, e.name.c_str(), MAX_PATH - 1);
+}
+
+bool ExportRemoved(const std::string& name) {
+    const auto& r = k().removedExports;
+    return std::find(r.begin(), r.end(), name) != r.end();
+}
+
+BOOL WINAPI SimIsWow64Process(HANDLE, PBOOL flag) {
+    detail::Enter("IsWow64Process");
+    *flag = k().wow64 ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL WINAPI SimWow64Disable(PVOID* oldValue) {
+    detail::Enter("Wow64DisableWow64FsRedirection");
+    *oldValue = reinterpret_cast<PVOID>(static_cast<uintptr_t>(k().redirectionOff ? 0x2 : 0x1));
+    k().redirectionOff = true;
+    Record("redirect-off", "");
+    return TRUE;
+}
+
+BOOL WINAPI SimWow64Revert(PVOID oldValue) {
+    detail::Enter("Wow64RevertWow64FsRedirection");
+    uintptr_t v = reinterpret_cast<uintptr_t>(oldValue);
+    if (v != 0x1 && v != 0x2) {
+        Record("redirect-on", "invalid saved value");
+        return FALSE;
+    }
+    k().redirectionOff = (v == 0x2);
+    Record("redirect-on", "");
+    return TRUE;
+}
+
+template <typename F>
+FARPROC AsFarProc(F f) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
+}
+
+std::string ProgramOf(const std::string& cmd) {
+    size_t i = 0;
+    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
+    std::string tok;
+    if (i < cmd.size() && cmd[i] == '"') {
+        size_t end = cmd.find('"', i + 1);
+        tok = cmd.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+    } else {
+        size_t end = cmd.find_first_of(" \t", i);
+        tok = cmd.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    }
+    size_t slash = tok.find_last_of("\\/");
+    if (slash != std::string::npos) tok = tok.substr(slash + 1);
+    std::string u = detail::Upper(tok);
+    if (u.size() > 4 && u.compare(u.size() - 4, 4, ".EXE") == 0) u.resize(u.size() - 4);
+    return u;
+}
+
+}  // namespace
+
+namespace detail {
+void ResetKernel() { k() = Kernel(); }
+}  // namespace detail
+
+int OpenHandleCount() { return static_cast<int>(k().handles.size()); }
+void SetModuleFileName(const std::string& path) { k().moduleFileName = path; }
+void SetModuleFileNameResult(DWORD length, DWORD error) {
+    k().forcedModuleLength = length;
+    k().forcedModuleError = error;
+}
+void AddDevice(const std::string& path) {
+    std::string u = detail::Upper(path);
+    if (std::find(k().devices.begin(), k().devices.end(), u) == k().devices.end()) k().devices.push_back(u);
+}
+void RemoveDevice(const std::string& path) {
+    std::string u = detail::Upper(path);
+    k().devices.erase(std::remove(k().devices.begin(), k().devices.end(), u), k().devices.end());
+}
+void AddDirectory(const std::string& path) { AddEntry(path, true); }
+void AddFile(const std::string& path) { AddEntry(path, false); }
+bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }
+void SetListingOrder(const std::string& folder, const std::vector<std::string>& names) {
+    k().listingOrder[detail::Upper(Normalize(folder))] = names;
+}
+void SetVersion(const Version& v) { k().version = v; }
+void SetWow64(bool underWow64) { k().wow64 = underWow64; }
+void RemoveExport(const std::string& name) { k().removedExports.push_back(name); }
+void SetKernel32Loadable(bool loadable) { k().kernel32Loadable = loadable; }
+bool RedirectionOff() { return k().redirectionOff; }
+const std::vector<ProcessStart>& Processes() { return k().processes; }
+void FailProgram(const std::string& program, DWORD error) { k().failingPrograms[detail::Upper(program)] = error; }
+void SetLastErrorAfterStart(DWORD error) { k().lastErrorAfterStart = error; }
+void OnProcessStart(std::function<void(const ProcessStart&)> fn) { k().onStart = std::move(fn); }
+void SetCommandLine(const std::string& cmdLine) { k().commandLine = cmdLine; }
+
+}  // namespace winsim
+
+using namespace winsim;
+
+DWORD WINAPI GetLastError() { return detail::g_lastError; }
+void WINAPI SetLastError(DWORD dwErrCode) { detail::g_lastError = dwErrCode; }
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+    Record("sleep", std::to_string(dwMilliseconds));
+    detail::AdvanceTo(Now() + dwMilliseconds);
+}
+
+DWORD WINAPI GetTickCount() { return Now(); }
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    std::string path = lpFileName ? lpFileName : "";
+    char detail[160];
+    std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
+                  dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition, dwFlagsAndAttributes,
+                  hTemplateFile ? "set" : "null");
+    Record("create-file", path + detail);
+    if (DWORD e = detail::Enter("CreateFileA")) {
+        SetLastError(e);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (path.compare(0, 4, "\\\\.\\") == 0) {
+        std::string u = detail::Upper(path);
+        if (std::find(k().devices.begin(), k().devices.end(), u) == k().devices.end()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        SetLastError(0);
+        return NewHandle(Kind::Device, path);
+    }
+    FsEntry* e = FindEntry(path);
+    if (e && e->dir) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    switch (dwCreationDisposition) {
+    case OPEN_EXISTING:
+    case TRUNCATE_EXISTING:
+        if (!e) {
+            SetLastError(FolderExists(folder) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        break;
+    case CREATE_NEW:
+        if (e) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        [[fallthrough]];
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+        if (!FolderExists(folder)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!e) AddEntry(path, false);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(0);
+    return NewHandle(Kind::File, path);
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+    DWORD injected = detail::Enter("CloseHandle");
+    if (hObject == GetCurrentProcess()) return TRUE;
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hObject));
+    if (it == k().handles.end() || it->second.kind == Kind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    k().handles.erase(it);
+    if (injected) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    if (DWORD e = detail::Enter("CreateDirectoryA")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    std::string folder, name;
+    SplitPath(lpPathName, &folder, &name);
+    if (FindEntry(lpPathName)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (!FolderExists(folder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    AddEntry(lpPathName, true);
+    return TRUE;
+}
+
+static BOOL RemoveEntry(LPCSTR path, bool dir) {
+    FsEntry* e = FindEntry(path);
+    if (!e || e->dir != dir) {
+        SetLastError(e ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    std::string upper = detail::Upper(Normalize(path));
+    if (dir && !k().folders[upper].empty()) {
+        SetLastError(145);  // ERROR_DIR_NOT_EMPTY
+        return FALSE;
+    }
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    auto& entries = k().folders[detail::Upper(folder)];
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const FsEntry& x) { return detail::EqualNoCase(x.name, name); }),
+                  entries.end());
+    if (dir) k().folders.erase(upper);
+    return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
+    if (DWORD e = detail::Enter("RemoveDirectoryA")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    return RemoveEntry(lpPathName, true);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+    if (DWORD e = detail::Enter("DeleteFileA")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    return RemoveEntry(lpFileName, false);
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+    if (DWORD e = detail::Enter("GetFileAttributesA")) {
+        SetLastError(e);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (IsDriveRoot(detail::Upper(Normalize(lpFileName)))) return FILE_ATTRIBUTE_DIRECTORY;
+    FsEntry* e = FindEntry(lpFileName);
+    if (!e) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return e->dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR lpFilename, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetModuleFileNameA")) {
+        SetLastError(e);
+        return 0;
+    }
+    if (k().forcedModuleError || k().forcedModuleLength) {
+        SetLastError(k().forcedModuleError);
+        DWORD n = std::min(k().forcedModuleLength, nSize);
+        if (n && lpFilename) {
+            std::memcpy(lpFilename, k().moduleFileName.c_str(), std::min<size_t>(n, k().moduleFileName.size()));
+            if (n < nSize) lpFilename[n] = 0;
+        }
+        return n;
+    }
+    const std::string& p = k().moduleFileName;
+    if (nSize == 0) return 0;
+    if (p.size() >= nSize) {
+        // As XP does: the buffer filled to its size and, there, no terminator.
+        std::memcpy(lpFilename, p.c_str(), nSize);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::memcpy(lpFilename, p.c_str(), p.size() + 1);
+    return static_cast<DWORD>(p.size());
+}
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+    Record("find-first", lpFileName ? lpFileName : "");
+    if (DWORD e = detail::Enter("FindFirstFileA")) {
+        SetLastError(e);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string folder, mask;
+    SplitPath(lpFileName, &folder, &mask);
+    std::string uf = detail::Upper(folder);
+    auto it = k().folders.find(uf);
+    if (it == k().folders.end()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<FsEntry> entries = it->second;
+    auto order = k().listingOrder.find(uf);
+    if (order != k().listingOrder.end()) {
+        auto rank = [&](const FsEntry& e) {
+            for (size_t i = 0; i < order->second.size(); ++i)
+                if (detail::EqualNoCase(order->second[i], e.name)) return static_cast<long>(i);
+            return static_cast<long>(order->second.size()) + e.seq;
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const FsEntry& a, const FsEntry& b) { return rank(a) < rank(b); });
+    }
+    auto s = std::make_shared<Search>();
+    for (const FsEntry& e : entries)
+        if (MaskMatch(mask.c_str(), e.name.c_str())) s->matches.push_back(e);
+    if (s->matches.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    FillFind(s->matches[0], lpFindFileData);
+    s->next = 1;
+    return NewHandle(Kind::Search, lpFileName, s);
+}
+
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+    if (DWORD e = detail::Enter("FindNextFileA")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFindFile));
+    if (it == k().handles.end() || it->second.kind != Kind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Search& s = *it->second.search;
+    if (s.next >= s.matches.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    FillFind(s.matches[s.next++], lpFindFileData);
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    DWORD injected = detail::Enter("FindClose");
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFindFile));
+    if (it == k().handles.end() || it->second.kind != Kind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    k().handles.erase(it);
+    if (injected) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+    if (DWORD e = detail::Enter("GetVersionExA")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    const Version& v = k().version;
+    DWORD size = info->dwOSVersionInfoSize;
+    bool ex = size == sizeof(OSVERSIONINFOEXA);
+    if (v.failsAlways || (size != sizeof(OSVERSIONINFOA) && !ex) || (ex && !v.acceptsEx)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->dwMajorVersion = v.major;
+    info->dwMinorVersion = v.minor;
+    info->dwBuildNumber = 2600;
+    info->dwPlatformId = v.platformId;
+    std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+    std::strncpy(info->szCSDVersion, v.csd.c_str(), sizeof info->szCSDVersion - 1);
+    if (ex) {
+        auto* x = reinterpret_cast<OSVERSIONINFOEXA*>(info);
+        x->wServicePackMajor = 0;
+        x->wServicePackMinor = 0;
+        x->wSuiteMask = 0;
+        x->wProductType = v.productType;
+        x->wReserved = 0;
+    }
+    return TRUE;
+}
+
+HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+    Record("module", std::string("GetModuleHandleA ") + (lpModuleName ? lpModuleName : "(null)"));
+    if (DWORD e = detail::Enter("GetModuleHandleA")) {
+        SetLastError(e);
+        return nullptr;
+    }
+    if (!lpModuleName) return kExe;
+    if (detail::EqualNoCase(lpModuleName, "kernel32.dll") || detail::EqualNoCase(lpModuleName, "kernel32")) {
+        if (k().kernel32Loadable) return kKernel32;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+    Record("module", std::string("LoadLibraryA ") + (lpLibFileName ? lpLibFileName : "(null)"));
+    if (DWORD e = detail::Enter("LoadLibraryA")) {
+        SetLastError(e);
+        return nullptr;
+    }
+    if (lpLibFileName && (detail::EqualNoCase(lpLibFileName, "kernel32.dll") || detail::EqualNoCase(lpLibFileName, "kernel32"))) {
+        if (k().kernel32Loadable) return kKernel32;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    std::string name = lpProcName && !IS_INTRESOURCE(lpProcName) ? lpProcName : "";
+    Record("getproc", name);
+    if (DWORD e = detail::Enter("GetProcAddress")) {
+        SetLastError(e);
+        return nullptr;
+    }
+    if (hModule != kKernel32 || ExportRemoved(name)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    if (name == "IsWow64Process") return AsFarProc(&SimIsWow64Process);
+    if (name == "Wow64DisableWow64FsRedirection") return AsFarProc(&SimWow64Disable);
+    if (name == "Wow64RevertWow64FsRedirection") return AsFarProc(&SimWow64Revert);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                           LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
+                           LPPROCESS_INFORMATION lpProcessInformation) {
+    ProcessStart p{};
+    p.t = Now();
+    p.appNameNull = lpApplicationName == nullptr;
+    p.cmdLine = lpCommandLine ? lpCommandLine : "";
+    p.processAttrsNull = lpProcessAttributes == nullptr;
+    p.threadAttrsNull = lpThreadAttributes == nullptr;
+    p.inheritHandles = bInheritHandles;
+    p.creationFlags = dwCreationFlags;
+    p.environmentNull = lpEnvironment == nullptr;
+    p.currentDirNull = lpCurrentDirectory == nullptr;
+    if (lpStartupInfo) p.startup = *lpStartupInfo;
+    p.piGiven = lpProcessInformation != nullptr;
+    p.redirectionOff = k().redirectionOff;
+    DWORD error = detail::Enter("CreateProcessA");
+    if (!error && (!lpStartupInfo || !lpProcessInformation)) error = ERROR_INVALID_PARAMETER;
+    if (!error) {
+        auto f = k().failingPrograms.find(ProgramOf(p.cmdLine));
+        if (f != k().failingPrograms.end()) error = f->second;
+    }
+    p.started = error == 0;
+    p.error = error ? error : k().lastErrorAfterStart;
+    k().processes.push_back(p);
+    Record("process", p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]"));
+    SetLastError(p.error);
+    if (!p.started) return FALSE;
+    lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);
+    lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
+    lpProcessInformation->dwProcessId = k().nextPid++;
+    lpProcessInformation->dwThreadId = k().nextPid++;
+    if (k().onStart) {
+        k().onStart(p);
+        SetLastError(p.error);
+    }
+    return TRUE;
+}
+
+LPSTR WINAPI GetCommandLineA() {
+    const std::string& c = k().commandLine;
+    k().commandLineBuf.assign(c.begin(), c.end());
+    k().commandLineBuf.push_back(0);
+    return k().commandLineBuf.data();
+}
