@@ -10,5 +10,9 @@ typedef BOOL(WINAPI* PFN_WOW64_REVERT)(PVOID oldValue);
 extern PFN_WOW64_DISABLE g_pfnWow64Disable;
 extern PFN_WOW64_REVERT g_pfnWow64Revert;
 
-// Reads only dlg->m_nOsCode. False only for a restore that finds no profile file.
+// mode "/b" exports, "/r" adds back every "*.xml" entry of the folder (the last found first, 3 s
+// after each); any other mode does nothing and gives true. Reads only dlg->m_nOsCode, and under
+// its WOW64 codes turns the thread's file-system redirection off around the work. False when a
+// backup or restore started no netsh command: no profile file, the executable's path unreadable,
+// or every command refused (a refusal is traced as "[Refused]...").
 bool TransferWlanProfiles(const char* connectionName, const char* mode, CCorvaneDlg* dlg);

@@ -1,0 +1,237 @@
+// Windows Vista and 7 keep their wireless profiles where only netsh reaches them, so netsh does
+// the work: a backup has it export the connection's profiles into "ProfileBackup" beside the
+// tool, a restore hands it every "*.xml" entry of that folder, one "add profile" at a time.
+#include "transfer/wlan_transfer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/corvane_dlg.h"
+#include "discovery/os_version.h"
+#include "process/run_hidden.h"
+#include "process/trace.h"
+
+// Looked up afresh whenever redirection is turned off, never cleared. They must not be imported:
+// Windows XP's kernel32 has neither, and the tool would not even load there.
+PFN_WOW64_DISABLE g_pfnWow64Disable = nullptr;
+PFN_WOW64_REVERT g_pfnWow64Revert = nullptr;
+
+namespace {
+
+enum { PATH_BYTES = MAX_PATH, COMMAND_BYTES = 600 };
+
+// The pieces of the two command lines. netsh reads each quoted value up to the next quote.
+const char EXPORT_PREFIX[] = "netsh wlan export profile folder=\"";
+const char ADD_PREFIX[] = "netsh wlan add profile filename=\"";
+const char INTERFACE_PIECE[] = "\" interface=\"";
+static_assert(sizeof(EXPORT_PREFIX) - 1 == 34, "export prefix");
+static_assert(sizeof(ADD_PREFIX) - 1 == 33, "add prefix");
+static_assert(sizeof(INTERFACE_PIECE) - 1 == 13, "interface piece");
+
+// netsh needs three seconds to take a profile before the next one is handed over.
+const DWORD ADD_PAUSE_MS = 3000;
+
+bool ModeIs(const char* mode, char letter) {
+    // The whole mode text, terminator included: "/rx" or "/R" is no restore.
+    return mode[0] == '/' && mode[1] == letter && mode[2] == '\0';
+}
+
+bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
+
+// One trace line for a command the tool will not start, so the refusal shows in the viewer.
+// `name` says which file it concerned; when the line would be too long to arrive whole it is
+// left out rather than the line being cut.
+void TraceRefusal(const char* what, const char* name, const char* why) {
+    char line[TRACE_TEXT_BYTES];
+    int n = -1;
+    if (name != nullptr) n = std::snprintf(line, sizeof line, "[Refused]%s for %s: %s", what, name, why);
+    if (n < 0 || n >= TRACE_PAYLOAD_BYTES) n = std::snprintf(line, sizeof line, "[Refused]%s: %s", what, why);
+    if (n < 0 || n >= TRACE_PAYLOAD_BYTES) return;
+    TraceMessage(line);
+}
+
+void TraceTooLong(const char* what, const char* name, const char* text, long length, int limit) {
+    char why[128];
+    std::snprintf(why, sizeof why, "the %s would be %ld characters, more than %d", text, length, limit);
+    TraceRefusal(what, name, why);
+}
+
+// A 32-bit process on 64-bit Windows sees SysWOW64 in place of System32, and the 64-bit netsh
+// is the one that knows the WLAN service. Both functions are looked up on every call. When
+// either is missing the redirection is left as it is and the work goes on; the result says
+// whether it was turned off, so that only what was turned off is turned back on.
+bool TurnRedirectionOff(PVOID* saved) {
+    *saved = nullptr;
+    HMODULE kernel32 = LoadLibraryA("kernel32.dll");
+    if (kernel32 == nullptr) return false;
+    // Through void(*)(): GetProcAddress's generic type says nothing of the real signature.
+    g_pfnWow64Disable = reinterpret_cast<PFN_WOW64_DISABLE>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64DisableWow64FsRedirection")));
+    g_pfnWow64Revert = reinterpret_cast<PFN_WOW64_REVERT>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection")));
+    if (g_pfnWow64Disable == nullptr || g_pfnWow64Revert == nullptr) return false;
+    g_pfnWow64Disable(saved);
+    return true;
+}
+
+void TurnRedirectionOn(bool wasTurnedOff, PVOID saved) {
+    if (wasTurnedOff) g_pfnWow64Revert(saved);
+}
+
+bool UnderWow64(const CCorvaneDlg* dlg) {
+    return dlg->m_nOsCode == OS_VISTA_WOW64 || dlg->m_nOsCode == OS_WIN7_WOW64;
+}
+
+// The names the search yielded, back to back with their terminators. However many there are,
+// every one is handed to netsh: a fixed table would silently drop profiles.
+struct NameList {
+    char* bytes = nullptr;
+    size_t used = 0;
+    size_t capacity = 0;
+};
+
+bool AppendName(NameList& list, const char* name) {
+    size_t length = std::strlen(name) + 1;
+    if (list.capacity - list.used < length) {
+        size_t capacity = list.capacity != 0 ? list.capacity : 4096;
+        while (capacity - list.used < length) capacity *= 2;
+        char* grown = static_cast<char*>(std::realloc(list.bytes, capacity));
+        if (grown == nullptr) return false;
+        list.bytes = grown;
+        list.capacity = capacity;
+    }
+    std::memcpy(list.bytes + list.used, name, length);
+    list.used += length;
+    return true;
+}
+
+bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirLength, const CCorvaneDlg* dlg) {
+    const char* what = "netsh wlan export profile";
+    size_t folderLength = dirLength + 14;  // "\ProfileBackup"
+    if (folderLength >= PATH_BYTES) {
+        TraceTooLong(what, nullptr, "folder path", static_cast<long>(folderLength), PATH_BYTES - 1);
+        return false;
+    }
+    char folder[PATH_BYTES] = {};
+    std::snprintf(folder, sizeof folder, "%.*s\\ProfileBackup", static_cast<int>(dirLength), exePath);
+    if (HoldsQuote(connectionName)) {
+        TraceRefusal(what, nullptr, "the connection name holds a double quote");
+        return false;
+    }
+    char cmdLine[COMMAND_BYTES] = {};
+    int n = std::snprintf(cmdLine, sizeof cmdLine, "%s%s%s%s\"", EXPORT_PREFIX, folder, INTERFACE_PIECE, connectionName);
+    if (n < 0 || n >= COMMAND_BYTES) {
+        TraceTooLong(what, nullptr, "command line", n, COMMAND_BYTES - 1);
+        return false;
+    }
+
+    // Only the creation of the process needs the 64-bit system folder.
+    PVOID saved = nullptr;
+    bool redirected = UnderWow64(dlg) && TurnRedirectionOff(&saved);
+    RunHidden(cmdLine);
+    TurnRedirectionOn(redirected, saved);
+    return true;
+}
+
+// Builds and starts the add command for one file; false when it was refused.
+bool AddProfile(const char* folderPrefix, const char* fileName, const char* connectionName) {
+    const char* what = "netsh wlan add profile";
+    if (HoldsQuote(fileName)) {
+        TraceRefusal(what, fileName, "the file name holds a double quote");
+        return false;
+    }
+    if (HoldsQuote(connectionName)) {
+        TraceRefusal(what, fileName, "the connection name holds a double quote");
+        return false;
+    }
+    char cmdLine[COMMAND_BYTES] = {};
+    int n = std::snprintf(cmdLine, sizeof cmdLine, "%s%s%s%s%s\"", ADD_PREFIX, folderPrefix, fileName, INTERFACE_PIECE,
+                          connectionName);
+    if (n < 0 || n >= COMMAND_BYTES) {
+        TraceTooLong(what, fileName, "command line", n, COMMAND_BYTES - 1);
+        return false;
+    }
+    RunHidden(cmdLine);
+    return true;
+}
+
+bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dirLength, const CCorvaneDlg* dlg) {
+    size_t prefixLength = dirLength + 1 + 14;  // the backslash, "ProfileBackup\"
+    size_t patternLength = prefixLength + 5;     // "*.xml"
+    if (patternLength >= PATH_BYTES) {
+        TraceTooLong("profile search", nullptr, "search pattern", static_cast<long>(patternLength), PATH_BYTES - 1);
+        return false;
+    }
+    char folderPrefix[PATH_BYTES] = {};
+    char pattern[PATH_BYTES] = {};
+    std::snprintf(folderPrefix, sizeof folderPrefix, "%.*sProfileBackup\\", static_cast<int>(dirLength + 1), exePath);
+    std::snprintf(pattern, sizeof pattern, "%s*.xml", folderPrefix);
+
+    // The search, every add command and every pause run with redirection off, so that netsh and
+    // the folder are the 64-bit system's.
+    PVOID saved = nullptr;
+    bool redirected = UnderWow64(dlg) && TurnRedirectionOff(&saved);
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        TurnRedirectionOn(redirected, saved);
+        return false;
+    }
+    // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
+    NameList names;
+    bool complete = true;
+    do {
+        if (!AppendName(names, found.cFileName)) {
+            complete = false;
+            break;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    if (!complete) {
+        // Restoring some of the profiles and dropping the others unseen would be worse than none.
+        std::free(names.bytes);
+        TraceRefusal("profile restore", nullptr, "no memory for the list of profile files");
+        TurnRedirectionOn(redirected, saved);
+        return false;
+    }
+
+    // The last one found goes first. A refused command has no netsh to wait for.
+    int started = 0;
+    size_t end = names.used;
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && names.bytes[start - 1] != '\0') --start;
+        if (AddProfile(folderPrefix, names.bytes + start, connectionName)) {
+            ++started;
+            Sleep(ADD_PAUSE_MS);
+        }
+        end = start;
+    }
+    std::free(names.bytes);
+    TurnRedirectionOn(redirected, saved);
+    return started > 0;
+}
+
+}  // namespace
+
+bool TransferWlanProfiles(const char* connectionName, const char* mode, CCorvaneDlg* dlg) {
+    bool backup = ModeIs(mode, 'b');
+    bool restore = !backup && ModeIs(mode, 'r');
+    if (!backup && !restore) return true;
+
+    // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
+    // would point netsh at some other folder.
+    char exePath[PATH_BYTES] = {};
+    DWORD length = GetModuleFileNameA(nullptr, exePath, PATH_BYTES);
+    const char* lastBackslash = length != 0 && length < PATH_BYTES ? std::strrchr(exePath, '\\') : nullptr;
+    if (lastBackslash == nullptr) {
+        TraceRefusal("netsh profile transfer", nullptr, "the executable's path could not be read whole");
+        return false;
+    }
+    size_t dirLength = static_cast<size_t>(lastBackslash - exePath);
+
+    return backup ? ExportProfiles(connectionName, exePath, dirLength, dlg)
+                  : RestoreProfiles(connectionName, exePath, dirLength, dlg);
+}
