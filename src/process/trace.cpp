@@ -1,0 +1,48 @@
+// The trace channel: every line goes to the viewer window, if one is running, as one WM_COPYDATA
+// message of exactly 255 bytes. Nothing is kept between lines, so a viewer started or closed in
+// the middle of a run simply starts or stops receiving.
+#include "process/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win32.h"
+
+int FormatTrace(char* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    // The size bound is the payload, not the buffer: a longer text is cut to its first 254
+    // characters, which is all a trace message carries.
+    int written = vsnprintf(out, TRACE_PAYLOAD_BYTES, format, args);
+    va_end(args);
+    if (written < 0) {
+        // An encoding error leaves the buffer undefined; send an empty line rather than garbage.
+        out[0] = '\0';
+        return 0;
+    }
+    if (written > TRACE_PAYLOAD_BYTES - 1) {
+        out[TRACE_PAYLOAD_BYTES - 1] = '\0';
+        written = TRACE_PAYLOAD_BYTES - 1;
+    }
+    return written;
+}
+
+void TraceMessage(const char* text) {
+    // Cleared in full: all 255 bytes go to another process, and the bytes after the terminator
+    // must not carry whatever this stack held before.
+    char buffer[TRACE_TEXT_BYTES];
+    memset(buffer, 0, sizeof buffer);
+    // Always through "%s": a command line with '%' in it must arrive as it was written.
+    FormatTrace(buffer, "%s", text);
+
+    COPYDATASTRUCT record;
+    record.dwData = 0;
+    record.cbData = TRACE_PAYLOAD_BYTES;
+    record.lpData = buffer;
+
+    // Looked up for every line: the viewer may have been started or closed since the last one.
+    // With no viewer the handle is null and the send delivers nothing.
+    HWND viewer = FindWindowA("TMainFrame", "TRACE Window");
+    SendMessageA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+}
