@@ -1,0 +1,36 @@
+// The application object and the process's whole life after static initialisation.
+#include "app/corvane_app.h"
+
+#include "app/cmdline.h"
+#include "app/corvane_dlg.h"
+
+CCorvaneApp theApp;
+
+CCorvaneApp::CCorvaneApp() = default;
+
+CCorvaneApp::~CCorvaneApp() = default;
+
+BOOL CCorvaneApp::InitInstance() {
+    INITCOMMONCONTROLSEX initCtrls;
+    initCtrls.dwSize = sizeof(initCtrls);
+    initCtrls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&initCtrls);
+
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+
+    CCorvaneDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+
+    // No message loop of our own: the process ends as soon as the dialog has ended.
+    return FALSE;
+}
+
+int CorvaneMain(const char* fullCommandLine) {
+    theApp.m_lpCmdLine = CommandLineText(fullCommandLine ? fullCommandLine : "");
+    theApp.InitInstance();
+    // Nothing reads an exit status of this tool; a fixed 0 keeps installers' logs quiet.
+    return 0;
+}

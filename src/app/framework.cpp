@@ -1,0 +1,94 @@
+// The stand-in for the application framework: the registered application object and a modal
+// dialog whose procedure hands every message to the C++ object that owns the window.
+#include "app/framework.h"
+
+namespace {
+CWinApp* g_pApp = nullptr;
+// The dialog whose modal loop is running. The tool runs one dialog at a time, so the messages
+// that arrive before WM_INITDIALOG names the window can still find their object.
+CDialog* g_pModal = nullptr;
+}  // namespace
+
+CWinApp::CWinApp() : m_lpCmdLine(""), m_hInstance(nullptr), m_pMainWnd(nullptr) { g_pApp = this; }
+
+CWinApp::~CWinApp() {
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+HINSTANCE AfxGetResourceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
+
+void AfxEnableControlContainer() {
+    // The template holds standard controls only; there is no control site to set up.
+}
+
+CDialog::CDialog(UINT nIDTemplate, HWND hWndParent)
+    : m_hWnd(nullptr), m_nIDTemplate(nIDTemplate), m_hWndParent(hWndParent) {}
+
+CDialog::~CDialog() = default;
+
+INT_PTR CDialog::DoModal() {
+    CDialog* outer = g_pModal;
+    g_pModal = this;
+    INT_PTR result = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), m_hWndParent,
+                                     &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    g_pModal = outer;
+    m_hWnd = nullptr;
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+
+BOOL CDialog::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+void CDialog::OnTimer(UINT_PTR) {}
+
+void CDialog::OnPaint() {
+    PAINTSTRUCT ps;
+    BeginPaint(m_hWnd, &ps);
+    EndPaint(m_hWnd, &ps);
+}
+
+void CDialog::OnOK() { EndDialog(IDOK); }
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CDialog* self = message == WM_INITDIALOG ? reinterpret_cast<CDialog*>(lParam) : g_pModal;
+    if (!self) return FALSE;
+    if (!self->m_hWnd) self->m_hWnd = hWnd;
+    if (self->m_hWnd != hWnd) return FALSE;
+    return self->HandleMessage(message, wParam, lParam);
+}
+
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return OnInitDialog();
+    LRESULT result = 0;
+    if (OnWndMsg(message, wParam, lParam, &result)) {
+        // WM_QUERYDRAGICON is one of the messages whose answer a dialog procedure returns directly.
+        return message == WM_QUERYDRAGICON ? static_cast<INT_PTR>(result) : TRUE;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            OnOK();
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            OnCancel();
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        // A close request ends the dialog the way the Cancel button does.
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
