@@ -1,0 +1,72 @@
+// Small owners for what the platform hands out, so that an early return cannot leak it.
+#pragma once
+#include "platform/win32.h"
+
+// One registry key opened by the tool. Closed when the holder goes out of scope; a key whose
+// opening failed holds nothing and is never passed to RegCloseKey.
+class ScopedKey {
+public:
+    ScopedKey() : m_hKey(nullptr) {}
+    ~ScopedKey() { Close(); }
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+
+    // Closes what was held first, so one holder can walk a list of keys.
+    LSTATUS Open(HKEY root, const char* path, REGSAM access)
+    {
+        Close();
+        HKEY key = nullptr;
+        LSTATUS status = RegOpenKeyExA(root, path, 0, access, &key);
+        if (status == ERROR_SUCCESS) m_hKey = key;
+        return status;
+    }
+    void Close()
+    {
+        if (m_hKey != nullptr) {
+            RegCloseKey(m_hKey);
+            m_hKey = nullptr;
+        }
+    }
+    HKEY Get() const { return m_hKey; }
+    bool IsOpen() const { return m_hKey != nullptr; }
+
+private:
+    HKEY m_hKey;
+};
+
+// A search handle from FindFirstFileA, closed with FindClose.
+class ScopedFind {
+public:
+    explicit ScopedFind(HANDLE find = INVALID_HANDLE_VALUE) : m_hFind(find) {}
+    ~ScopedFind() { Close(); }
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+
+    void Reset(HANDLE find)
+    {
+        Close();
+        m_hFind = find;
+    }
+    void Close()
+    {
+        if (m_hFind != INVALID_HANDLE_VALUE) {
+            FindClose(m_hFind);
+            m_hFind = INVALID_HANDLE_VALUE;
+        }
+    }
+    HANDLE Get() const { return m_hFind; }
+    bool IsValid() const { return m_hFind != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_hFind;
+};
+
+// A function looked up by name at run time, as the type the caller knows it to have.
+// GetProcAddress gives every export the one generic type FARPROC; going through void(*)()
+// (the type GCC treats as "any function") keeps -Wcast-function-type quiet without hiding a
+// cast between two real signatures anywhere else.
+template <typename Fn>
+inline Fn ProcAs(FARPROC proc)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
