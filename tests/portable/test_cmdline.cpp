@@ -1,0 +1,153 @@
+// The command line is the tool's whole input; these cases pin how it becomes the run request.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/cmdline.h"
+
+namespace {
+
+struct Split {
+    char mode[3];
+    char adapter[260];
+    char saved[260];
+    char subId[9];
+    Split() {
+        // Poison, so that "not written" is visible.
+        std::memset(mode, 'M', sizeof mode);
+        std::memset(adapter, 'A', sizeof adapter);
+        std::memset(saved, 'S', sizeof saved);
+        std::memset(subId, 'D', sizeof subId);
+    }
+    void Run(const std::string& text) { SplitCommandLine(text.c_str(), mode, adapter, saved, subId); }
+    bool AdapterUntouched() const {
+        for (char c : adapter)
+            if (c != 'A') return false;
+        for (char c : saved)
+            if (c != 'S') return false;
+        for (char c : subId)
+            if (c != 'D') return false;
+        return true;
+    }
+};
+
+struct SplitCase {
+    const char* text;
+    const char* mode;
+    const char* prefix;
+    const char* subId;
+};
+
+class SplitExamples : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitExamples, FillsTheRunRequest) {
+    const SplitCase& c = GetParam();
+    Split s;
+    s.Run(c.text);
+    EXPECT_STREQ(s.mode, c.mode);
+    EXPECT_STREQ(s.adapter, c.prefix);
+    EXPECT_STREQ(s.saved, c.prefix);
+    EXPECT_STREQ(s.subId, c.subId);
+    // The sub-ID is always terminated within its nine bytes.
+    EXPECT_NE(std::memchr(s.subId, 0, sizeof s.subId), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, SplitExamples,
+    ::testing::Values(SplitCase{"/b USB\\VID_AAAA&PID_BBBB", "/b", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
+                      SplitCase{"/r PCI\\VEN_CCCC&DEV_DDDD", "/r", "PCI\\VEN_CCCC&DEV_DDDD", "DEV_DDDD"},
+                      SplitCase{"/r USB\\VID_AAAA", "/r", "USB\\VID_AAAA", ""},
+                      SplitCase{"/backup USB\\VID_AAAA&PID_BBBB", "/b", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
+                      SplitCase{"/r extra USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
+                      SplitCase{"/b USB\\VID_AAAA&PID_BBBB ", "/b", "", ""},
+                      // A tab is not a blank: it stays inside the prefix.
+                      SplitCase{"/b x\tUSB\\VID_AAAA&PID_BBBB", "/b", "x\tUSB\\VID_AAAA&PID_BBBB", "A&PID_BB"},
+                      // 14 to 21 characters give the characters from offset 13 on.
+                      SplitCase{"/b USB\\VID_AAAA&P", "/b", "USB\\VID_AAAA&P", "P"},
+                      SplitCase{"/b USB\\VID_AAAA&", "/b", "USB\\VID_AAAA&", ""},
+                      // Longer than 21: offsets 13 to 20 and a terminator.
+                      SplitCase{"/b USB\\VID_AAAA&PID_BBBB&REV_0001", "/b", "USB\\VID_AAAA&PID_BBBB&REV_0001",
+                                "PID_BBBB"},
+                      SplitCase{"/r  USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
+                      SplitCase{"/x a", "/x", "a", ""}));
+
+TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
+    Split s;
+    s.Run("");
+    EXPECT_STREQ(s.mode, "");
+    EXPECT_TRUE(s.AdapterUntouched());
+}
+
+TEST(SplitRefusals, TextWithoutABlankIsRefused) {
+    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x"}) {
+        Split s;
+        s.Run(text);
+        EXPECT_STREQ(s.mode, "") << text;
+        EXPECT_TRUE(s.AdapterUntouched()) << text;
+    }
+}
+
+TEST(SplitRefusals, TextOf259CharactersIsTakenAnd260IsRefused) {
+    std::string fits = "/b " + std::string(256, 'X');
+    ASSERT_EQ(fits.size(), 259u);
+    Split s;
+    s.Run(fits);
+    EXPECT_STREQ(s.mode, "/b");
+    EXPECT_EQ(std::string(s.adapter), std::string(256, 'X'));
+    EXPECT_STREQ(s.subId, "XXXXXXXX");
+
+    Split t;
+    t.Run(fits + "X");
+    EXPECT_STREQ(t.mode, "");
+    EXPECT_TRUE(t.AdapterUntouched());
+}
+
+TEST(SplitBounds, PrefixEndingAtTheLastByteOfTheCopyTakesNothingBeyondIt) {
+    // The last blank at index 250: offsets 13 onward of the prefix would lie past the copy.
+    std::string text = "/r " + std::string(247, 'y') + " ABCDEFGH";
+    ASSERT_EQ(text.size(), 259u);
+    Split s;
+    s.Run(text);
+    EXPECT_STREQ(s.adapter, "ABCDEFGH");
+    EXPECT_STREQ(s.subId, "");
+}
+
+struct ModeCase {
+    const char* text;
+    bool backup;
+    bool restore;
+};
+
+TEST(ModeTest, OnlyTheExactFirstTwoCharactersCount) {
+    const ModeCase cases[] = {{"/b a", true, false},  {"/r a", false, true},  {"/B a", false, false},
+                              {"/R a", false, false}, {"-b a", false, false}, {"b a", false, false},
+                              {"/backup a", true, false}, {"/bx a", true, false}, {"/ a", false, false}};
+    for (const ModeCase& c : cases) {
+        Split s;
+        s.Run(c.text);
+        EXPECT_EQ(ModeIs(s.mode, "/b"), c.backup) << c.text;
+        EXPECT_EQ(ModeIs(s.mode, "/r"), c.restore) << c.text;
+    }
+}
+
+struct TextCase {
+    const char* full;
+    const char* text;
+};
+
+TEST(CommandLineText, DropsTheProgramNameAndTheBlanksAfterIt) {
+    const TextCase cases[] = {
+        {"corvane.exe /b USB\\VID_AAAA&PID_BBBB", "/b USB\\VID_AAAA&PID_BBBB"},
+        {"\"D:\\Setup Files\\tool.exe\" /r USB\\X", "/r USB\\X"},
+        {"\"D:\\Setup Files\\tool.exe\"/r USB\\X", "/r USB\\X"},
+        {"tool.exe \t\x01  /b a  ", "/b a  "},
+        {"tool.exe", ""},
+        {"\"C:\\a b\\tool.exe\"", ""},
+        {"", ""},
+        {"C:\\\"Program Files\"\\tool.exe /b a", "/b a"},
+    };
+    for (const TextCase& c : cases) EXPECT_STREQ(CommandLineText(c.full), c.text) << c.full;
+}
+
+}  // namespace

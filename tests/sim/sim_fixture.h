@@ -1,0 +1,94 @@
+// Shared set-up for whole runs of the tool on winsim.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/corvane_app.h"
+#include "winsim/control.h"
+
+namespace simtest {
+
+const char* const kClassKey = "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char* const kNetworkKey = "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char* const kServiceKey = "Software\\Microsoft\\WZCSVC";
+const char* const kInterfacesKey = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+const char* const kGuid = "{11111111-2222-3333-4444-555555555555}";
+const char* const kPrefix = "USB\\VID_AAAA&PID_BBBB";
+
+inline void SetString(const std::string& path, const char* name, const std::string& text) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+inline void SetBinary(const std::string& path, const std::string& name, const std::vector<BYTE>& data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// An installed adapter: its class subkey, its connection, its interface key; optionally its device.
+inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wireless Network Connection") {
+    SetString(std::string(kClassKey) + "\\0007", "MatchingDeviceId", "usb\\vid_aaaa&pid_bbbb&rev_0001");
+    SetString(std::string(kClassKey) + "\\0007", "NetCfgInstanceId", kGuid);
+    SetString(std::string(kNetworkKey) + "\\" + kGuid + "\\Connection", "Name", connection);
+    HKEY key;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kInterfacesKey) + "\\" + kGuid).c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCloseKey(key);
+    if (deviceOpens) winsim::AddDevice(std::string("\\\\.\\") + kGuid);
+}
+
+inline std::string StaticName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Static#%04d", i);
+    return name;
+}
+
+inline std::vector<BYTE> Profile(int i, size_t size = 300) {
+    std::vector<BYTE> d(size);
+    for (size_t j = 0; j < size; ++j) d[j] = static_cast<BYTE>(i * 31 + j * 7 + 1);
+    return d;
+}
+
+inline void SetWindows(DWORD major, DWORD minor, bool wow64 = false) {
+    winsim::Version v;
+    v.platformId = VER_PLATFORM_WIN32_NT;
+    v.major = major;
+    v.minor = minor;
+    v.productType = VER_NT_WORKSTATION;
+    winsim::SetVersion(v);
+    winsim::SetWow64(wow64);
+}
+
+// Runs corvane.exe's whole process with the given command line, from a fresh machine state
+// that the caller has prepared.
+inline int RunTool(const std::string& args) {
+    std::string full = "\"C:\\Program Files\\Corvane\\corvane.exe\" " + args;
+    winsim::SetCommandLine(full);
+    return CorvaneMain(GetCommandLineA());
+}
+
+inline std::vector<std::string> Commands() {
+    std::vector<std::string> out;
+    for (const auto& p : winsim::Processes()) out.push_back(p.cmdLine);
+    return out;
+}
+
+inline DWORD EndTime() {
+    for (const auto& e : winsim::Timeline())
+        if (e.kind == "dialog-end") return e.t;
+    return 0xFFFFFFFF;
+}
+
+}  // namespace simtest
