@@ -1,0 +1,155 @@
+// Moves the "Static#" profile values of Windows XP's Wireless Zero Configuration service between
+// an adapter's interface key and the service key. These values are the user's saved networks,
+// keys included, so the one rule that shapes everything here: a value is deleted at its source
+// only after it has been written at its destination, and a move stops at the first thing that
+// goes wrong, so the series always stands whole in one place or the other.
+#include "transfer/wzc_store.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kServiceKey[] = "Software\\Microsoft\\WZCSVC";
+const char kInterfacesKey[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+
+enum { PATH_BYTES = 260, NAME_BYTES = 260 };
+
+// A handful of reads is enough for any value that is not being rewritten under our feet; a
+// registry that keeps answering "more data" ends the move instead of holding the run forever.
+enum { MAX_READS_PER_VALUE = 8 };
+
+// Closes the key on every way out of a function.
+struct KeyHolder {
+    HKEY h = nullptr;
+    KeyHolder() = default;
+    KeyHolder(const KeyHolder&) = delete;
+    KeyHolder& operator=(const KeyHolder&) = delete;
+    ~KeyHolder() {
+        if (h) RegCloseKey(h);
+    }
+};
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when `name` begins with `prefix`, comparing the ASCII letters without case and every
+// other byte as it is. A name shorter than the prefix does not match.
+bool BeginsWithNoCase(const char* name, const char* prefix) {
+    for (size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (name[i] == '\0' || AsciiUpper(name[i]) != AsciiUpper(prefix[i])) return false;
+    }
+    return true;
+}
+
+// Finds the first subkey of the interfaces key whose name begins with the instance ID and puts
+// its name, as enumerated, into `subkey` (NAME_BYTES). False when there is none or the key
+// cannot be read.
+bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
+    KeyHolder interfaces;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInterfacesKey, 0, KEY_READ, &interfaces.h) != ERROR_SUCCESS) {
+        interfaces.h = nullptr;
+        return false;
+    }
+    for (DWORD index = 0;; ++index) {
+        char name[NAME_BYTES];
+        memset(name, 0, sizeof name);
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(interfaces.h, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+        name[NAME_BYTES - 1] = '\0';
+        if (BeginsWithNoCase(name, instanceId)) {
+            memcpy(subkey, name, NAME_BYTES);
+            return true;
+        }
+    }
+}
+
+// An empty instance ID would match the first adapter's key by the prefix rule and move some
+// other adapter's networks; there is no adapter to act on, so nothing is done.
+bool UsableInstanceId(const char* instanceId) { return instanceId != nullptr && instanceId[0] != '\0'; }
+
+}  // namespace
+
+void BackupWzcProfiles(const char* instanceId) {
+    if (!UsableInstanceId(instanceId)) return;
+    char subkey[NAME_BYTES];
+    if (!FindInterfaceSubkey(instanceId, subkey)) return;
+
+    char path[PATH_BYTES];
+    memset(path, 0, sizeof path);
+    int n = snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, subkey);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
+
+    KeyHolder source;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &source.h) != ERROR_SUCCESS) {
+        source.h = nullptr;
+        return;
+    }
+    MoveStaticProfiles(source.h, nullptr);
+}
+
+void RestoreWzcProfiles(const char* instanceId) {
+    if (!UsableInstanceId(instanceId)) return;
+    // Finding the subkey only proves the adapter has an interface key; the values go to the key
+    // named by the caller's instance ID.
+    char subkey[NAME_BYTES];
+    if (!FindInterfaceSubkey(instanceId, subkey)) return;
+
+    KeyHolder source;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_ALL_ACCESS, &source.h) != ERROR_SUCCESS) {
+        source.h = nullptr;
+        return;
+    }
+    MoveStaticProfiles(source.h, instanceId);
+}
+
+void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
+    BYTE data[WZC_PROFILE_BYTES];
+    memset(data, 0, sizeof data);
+    // The size offered carries over from one value to the next: a series of equal-sized values
+    // is then read in one call each.
+    DWORD offer = 1;
+
+    for (unsigned long index = 0;; ++index) {
+        char name[WZC_NAME_BYTES];
+        int n = snprintf(name, sizeof name, "Static#%04lu", index);
+        if (n < 0 || n >= static_cast<int>(sizeof name)) return;  // no longer fits the name buffer
+
+        LSTATUS rc = ERROR_MORE_DATA;
+        for (int reads = 0; rc == ERROR_MORE_DATA; ++reads) {
+            // Never offer more room than the buffer has: a value that does not fit stays where
+            // it is, and so do all after it, so no gap opens in the series at either end.
+            if (offer > sizeof data || reads == MAX_READS_PER_VALUE) return;
+            DWORD size = offer;
+            rc = RegQueryValueExA(source, name, nullptr, nullptr, data, &size);
+            if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) offer = size;
+        }
+        if (rc != ERROR_SUCCESS) return;  // the end of the series, or a read that failed
+        if (offer > sizeof data) return;   // a length no read of ours could have produced
+
+        // The buffer still holds the tail of any longer value read before this one; that tail is
+        // another network's data and must not travel with this value.
+        memset(data + offer, 0, sizeof data - offer);
+
+        if (!WriteStaticProfile(name, destInstanceId, data)) return;
+        // Not deleted: the value now stands in both places, which loses nothing; going on would
+        // move later values past one that did not leave.
+        if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return;
+    }
+}
+
+bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
+    char path[PATH_BYTES];
+    memset(path, 0, sizeof path);
+    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, destInstanceId)
+                           : snprintf(path, sizeof path, "%s", kServiceKey);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
+
+    KeyHolder dest;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &dest.h) != ERROR_SUCCESS) {
+        dest.h = nullptr;
+        return false;
+    }
+    // Always the full buffer: the service and earlier backups expect profile values of this size.
+    return RegSetValueExA(dest.h, valueName, 0, REG_BINARY, data, WZC_PROFILE_BYTES) == ERROR_SUCCESS;
+}

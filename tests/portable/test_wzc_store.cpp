@@ -1,0 +1,370 @@
+// The profile store against a registry: winsim here, the real one under wine64. Each test builds
+// its own interface keys under the service's key and removes them again, together with any
+// "Static#" values left in the service key, so that runs do not see each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "transfer/wzc_store.h"
+#ifndef _WIN32
+#include "winsim/control.h"
+#endif
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+const char kService[] = "Software\\Microsoft\\WZCSVC";
+const char kParameters[] = "Software\\Microsoft\\WZCSVC\\Parameters";
+const char kInterfaces[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+// Instance IDs no real adapter has, so a test can never touch a real interface key.
+const char kAdapter[] = "{C0FFEE05-0000-4000-8000-00000000A001}";
+const char kOther[] = "{C0FFEE05-0000-4000-8000-00000000B002}";
+// Name test keys may carry besides the two above; removed in every tear-down.
+const char* const kTestKeys[] = {kAdapter, kOther, "{c0ffee05-0000-4000-8000-00000000a001}",
+                                 "{C0FFEE05-0000-4000-8000-00000000A001}.old"};
+const int kCleanIndexes = 64;
+
+std::string Interface(const char* id) { return std::string(kInterfaces) + "\\" + id; }
+
+std::string StaticName(int index) {
+    char name[32];
+    snprintf(name, sizeof name, "Static#%04d", index);
+    return name;
+}
+
+// Bytes that are never zero, so that zero padding and stray tails both show.
+Bytes Profile(size_t size, int seed) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i) b[i] = static_cast<BYTE>(1 + (seed * 37 + i * 11) % 251);
+    return b;
+}
+
+Bytes Padded(Bytes b) {
+    b.resize(WZC_PROFILE_BYTES, 0);
+    return b;
+}
+
+bool CreateKey(const std::string& path, bool* created = nullptr) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    if (rc != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    if (created) *created = disposition == REG_CREATED_NEW_KEY;
+    return true;
+}
+
+void Put(const std::string& path, const std::string& name, const Bytes& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    LSTATUS rc = RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, rc) << path << " " << name;
+}
+
+// The value's bytes, or false when it (or its key) does not exist.
+bool Get(const std::string& path, const std::string& name, Bytes* out, DWORD* type = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    Bytes buf(4096);
+    DWORD size = static_cast<DWORD>(buf.size());
+    LSTATUS rc = RegQueryValueExA(key, name.c_str(), nullptr, type, buf.data(), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return false;
+    buf.resize(size);
+    if (out) *out = buf;
+    return true;
+}
+
+bool Has(const std::string& path, const std::string& name) { return Get(path, name, nullptr); }
+
+void DeleteStaticValues(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    for (int i = 0; i < kCleanIndexes; ++i) RegDeleteValueA(key, StaticName(i).c_str());
+    RegCloseKey(key);
+}
+
+class WzcStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        keysOpenBefore_ = winsim::OpenKeyCount();
+#endif
+        // Remember which parts of the service's tree this test made, to take away only those.
+        ASSERT_TRUE(CreateKey(kService, &createdService_));
+        ASSERT_TRUE(CreateKey(kParameters, &createdParameters_));
+        ASSERT_TRUE(CreateKey(kInterfaces, &createdInterfaces_));
+        RemoveTestKeys();
+        DeleteStaticValues(kService);
+    }
+
+    void TearDown() override {
+        RemoveTestKeys();
+        DeleteStaticValues(kService);
+        if (createdInterfaces_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kInterfaces);
+        if (createdParameters_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kParameters);
+        if (createdService_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kService);
+#ifndef _WIN32
+        EXPECT_EQ(keysOpenBefore_, winsim::OpenKeyCount()) << "a registry key was left open";
+#endif
+    }
+
+    static void RemoveTestKeys() {
+        for (const char* id : kTestKeys) RegDeleteKeyA(HKEY_LOCAL_MACHINE, Interface(id).c_str());
+    }
+
+    // The series as the test put it at the source: index and original bytes.
+    struct Entry {
+        int index;
+        Bytes bytes;
+    };
+
+    static std::vector<Entry> PutSeries(const std::string& path, const std::vector<std::pair<int, size_t>>& spec) {
+        std::vector<Entry> entries;
+        for (const auto& s : spec) {
+            entries.push_back({s.first, Profile(s.second, s.first + 1)});
+            Put(path, StaticName(s.first), entries.back().bytes);
+        }
+        return entries;
+    }
+
+    bool createdService_ = false;
+    bool createdParameters_ = false;
+    bool createdInterfaces_ = false;
+    int keysOpenBefore_ = 0;
+};
+
+// ---- Backups of one series: which values move, and what arrives --------------------------------
+
+struct SeriesCase {
+    const char* what;
+    std::vector<std::pair<int, size_t>> source;  // index and size of each value put in the interface key
+    std::vector<int> moved;                      // the indexes that must arrive in the service key
+};
+
+const SeriesCase kSeriesCases[] = {
+    {"three values", {{0, 120}, {1, 300}, {2, 890}}, {0, 1, 2}},
+    {"no Static#0000", {{1, 100}}, {}},
+    {"a gap stops the series", {{0, 100}, {1, 100}, {3, 100}}, {0, 1}},
+    {"a short first value is padded with zeros", {{0, 500}}, {0}},
+    {"a short value after a long one carries none of its bytes", {{0, 880}, {1, 500}}, {0, 1}},
+    {"an empty value, then one read with no room offered", {{0, 0}, {1, 64}}, {0, 1}},
+    {"a value too long for the buffer ends the move", {{0, 100}, {1, 891}, {2, 100}, {3, 100}}, {0}},
+    {"a too long first value moves nothing", {{0, 1200}, {1, 10}}, {}},
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.what; }
+
+class WzcSeries : public WzcStore, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(WzcSeries, BackupMovesTheSeriesAndNothingElse) {
+    const SeriesCase& c = GetParam();
+    std::vector<Entry> entries = PutSeries(Interface(kAdapter), c.source);
+
+    BackupWzcProfiles(kAdapter);
+
+    for (const Entry& e : entries) {
+        std::string name = StaticName(e.index);
+        bool moved = std::find(c.moved.begin(), c.moved.end(), e.index) != c.moved.end();
+        Bytes atService, atInterface;
+        DWORD type = REG_NONE;
+        bool inService = Get(kService, name, &atService, &type);
+        bool inInterface = Get(Interface(kAdapter), name, &atInterface);
+        if (moved) {
+            EXPECT_FALSE(inInterface) << name << " left at the source";
+            ASSERT_TRUE(inService) << name << " did not arrive";
+            EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type) << name;
+            EXPECT_EQ(Padded(e.bytes), atService) << name << ": its bytes followed by zeros, 890 in all";
+        } else {
+            EXPECT_FALSE(inService) << name << " moved";
+            ASSERT_TRUE(inInterface) << name << " lost";
+            EXPECT_EQ(e.bytes, atInterface) << name << " changed at the source";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, WzcSeries, ::testing::ValuesIn(kSeriesCases),
+                         [](const ::testing::TestParamInfo<SeriesCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 n += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                             return n;
+                         });
+
+TEST_F(WzcStore, ElevenValuesAllMoveTheLastNamedStatic0010) {
+    // Names spelled out here rather than built, so a wrong width in the tool cannot hide.
+    const char* const names[] = {"Static#0000", "Static#0001", "Static#0002", "Static#0003",
+                                 "Static#0004", "Static#0005", "Static#0006", "Static#0007",
+                                 "Static#0008", "Static#0009", "Static#0010"};
+    for (int i = 0; i < 11; ++i) Put(Interface(kAdapter), names[i], Profile(40 + i, i));
+    BackupWzcProfiles(kAdapter);
+    Bytes got;
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_TRUE(Get(kService, names[i], &got)) << names[i];
+        EXPECT_EQ(Padded(Profile(40 + i, i)), got) << names[i];
+        EXPECT_FALSE(Has(Interface(kAdapter), names[i])) << names[i];
+    }
+}
+
+// ---- Finding the adapter's interface key ---------------------------------------------------------
+
+TEST_F(WzcStore, TheInterfaceKeyIsFoundByItsNamePrefixWithoutCase) {
+    // Only a lower-case key exists; the caller's ID is in upper case.
+    Bytes b = Profile(200, 7);
+    Put(Interface("{c0ffee05-0000-4000-8000-00000000a001}"), "Static#0000", b);
+    BackupWzcProfiles(kAdapter);
+    Bytes got;
+    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    EXPECT_EQ(Padded(b), got);
+}
+
+TEST_F(WzcStore, AnotherAdaptersKeyIsLeftAlone) {
+    Bytes b = Profile(100, 3);
+    Put(Interface(kOther), "Static#0000", b);
+    ASSERT_TRUE(CreateKey(Interface(kAdapter)));
+    BackupWzcProfiles(kAdapter);
+    EXPECT_FALSE(Has(kService, "Static#0000"));
+    EXPECT_TRUE(Has(Interface(kOther), "Static#0000"));
+}
+
+TEST_F(WzcStore, AnEmptyInstanceIdMovesNothing) {
+    // By the prefix rule an empty ID would match the first adapter's key: not ours to move.
+    Put(Interface(kOther), "Static#0000", Profile(100, 3));
+    Put(kService, "Static#0000", Profile(100, 4));
+    BackupWzcProfiles("");
+    RestoreWzcProfiles("");
+    Bytes got;
+    ASSERT_TRUE(Get(Interface(kOther), "Static#0000", &got));
+    EXPECT_EQ(Profile(100, 3), got);
+    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    EXPECT_EQ(Profile(100, 4), got);
+}
+
+// ---- Backups and restores over time ---------------------------------------------------------------
+
+TEST_F(WzcStore, AnExistingDestinationValueIsReplaced) {
+    Put(kService, "Static#0000", Profile(890, 99));
+    Bytes b = Profile(300, 1);
+    Put(Interface(kAdapter), "Static#0000", b);
+    BackupWzcProfiles(kAdapter);
+    Bytes got;
+    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    EXPECT_EQ(Padded(b), got);
+}
+
+TEST_F(WzcStore, ABackupOverAnOlderOneKeepsItsTailAndARestoreMovesAll) {
+    std::vector<Entry> old = PutSeries(kService, {{0, 700}, {1, 700}, {2, 700}, {3, 650}, {4, 600}});
+    std::vector<Entry> fresh;
+    for (int i = 0; i < 3; ++i) {
+        fresh.push_back({i, Profile(100 + 50 * i, 40 + i)});
+        Put(Interface(kAdapter), StaticName(i), fresh.back().bytes);
+    }
+
+    BackupWzcProfiles(kAdapter);
+    Bytes got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Get(kService, StaticName(i), &got));
+        EXPECT_EQ(Padded(fresh[i].bytes), got) << "index " << i << " replaced";
+    }
+    for (int i = 3; i < 5; ++i) {
+        ASSERT_TRUE(Get(kService, StaticName(i), &got));
+        EXPECT_EQ(old[i].bytes, got) << "index " << i << " kept";
+    }
+
+    RestoreWzcProfiles(kAdapter);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(Has(kService, StaticName(i))) << i;
+        ASSERT_TRUE(Get(Interface(kAdapter), StaticName(i), &got)) << i;
+        EXPECT_EQ(Padded(i < 3 ? fresh[i].bytes : old[i].bytes), got) << i;
+    }
+}
+
+TEST_F(WzcStore, ASecondBackupChangesNothing) {
+    std::vector<Entry> entries = PutSeries(Interface(kAdapter), {{0, 300}, {1, 200}});
+    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(kAdapter);
+    Bytes got;
+    for (const Entry& e : entries) {
+        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        EXPECT_EQ(Padded(e.bytes), got);
+        EXPECT_FALSE(Has(Interface(kAdapter), StaticName(e.index)));
+    }
+}
+
+TEST_F(WzcStore, ARestoreWithoutAnInterfaceKeyMovesNothing) {
+    std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 890}});
+    RestoreWzcProfiles(kAdapter);
+    EXPECT_FALSE(Has(Interface(kAdapter), "Static#0000"));
+    Bytes got;
+    for (const Entry& e : saved) {
+        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        EXPECT_EQ(e.bytes, got);
+    }
+}
+
+TEST_F(WzcStore, ARestoreWritesToTheKeyNamedByTheCallersId) {
+    // A key whose name merely begins with the ID proves the adapter is known, but the values go
+    // to the key of exactly that ID; as it does not exist, nothing leaves the service key.
+    ASSERT_TRUE(CreateKey(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old")));
+    std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 400}});
+    RestoreWzcProfiles(kAdapter);
+    EXPECT_FALSE(Has(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old"), "Static#0000"));
+    Bytes got;
+    for (const Entry& e : saved) {
+        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        EXPECT_EQ(e.bytes, got);
+    }
+
+    ASSERT_TRUE(CreateKey(Interface(kAdapter)));
+    RestoreWzcProfiles(kAdapter);
+    for (const Entry& e : saved) {
+        ASSERT_TRUE(Get(Interface(kAdapter), StaticName(e.index), &got));
+        EXPECT_EQ(Padded(e.bytes), got);
+        EXPECT_FALSE(Has(kService, StaticName(e.index)));
+    }
+}
+
+// ---- The mover on its own: a source it cannot delete from ---------------------------------------
+
+TEST_F(WzcStore, AValueThatCannotBeDeletedAtTheSourceEndsTheMove) {
+    std::vector<Entry> entries = PutSeries(Interface(kAdapter), {{0, 100}, {1, 200}});
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, Interface(kAdapter).c_str(), 0, KEY_READ, &readOnly));
+    MoveStaticProfiles(readOnly, nullptr);
+    RegCloseKey(readOnly);
+
+    // The first value was written, then could not be deleted: it stands in both places, and the
+    // second was never touched.
+    Bytes got;
+    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    EXPECT_EQ(Padded(entries[0].bytes), got);
+    ASSERT_TRUE(Get(Interface(kAdapter), "Static#0000", &got));
+    EXPECT_EQ(entries[0].bytes, got);
+    EXPECT_FALSE(Has(kService, "Static#0001"));
+    EXPECT_TRUE(Has(Interface(kAdapter), "Static#0001"));
+}
+
+TEST_F(WzcStore, WriteStaticProfileTellsWhetherTheValueWasWritten) {
+    Bytes data = Padded(Profile(10, 5));
+    EXPECT_TRUE(WriteStaticProfile("Static#0000", nullptr, data.data()));
+    Bytes got;
+    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    EXPECT_EQ(data, got);
+
+    // No such interface key, and an ID too long for any key path: nothing written, false.
+    EXPECT_FALSE(WriteStaticProfile("Static#0000", kAdapter, data.data()));
+    std::string longId(240, 'A');
+    EXPECT_FALSE(WriteStaticProfile("Static#0000", longId.c_str(), data.data()));
+}
+
+}  // namespace

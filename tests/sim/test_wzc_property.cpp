@@ -1,0 +1,211 @@
+// The profile store under registry faults. Whatever single call fails during a backup and again
+// during the following restore, no saved network may be lost or mixed with another, and no key
+// may stay open.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "transfer/wzc_store.h"
+#include "winsim/control.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+const char kService[] = "Software\\Microsoft\\WZCSVC";
+const char kInterfaces[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+const char kAdapter[] = "{8D1E0A44-5C3B-4E8F-9A71-0B2C4D6E8F10}";
+
+std::string InterfacePath() { return std::string(kInterfaces) + "\\" + kAdapter; }
+
+std::string StaticName(int index) {
+    char name[32];
+    snprintf(name, sizeof name, "Static#%04d", index);
+    return name;
+}
+
+void CreateKey(const std::string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegCloseKey(key);
+}
+
+void Put(const std::string& path, const std::string& name, const Bytes& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())));
+    RegCloseKey(key);
+}
+
+// One machine: the adapter's interface key with the given values, an empty service key.
+void Machine(const std::map<std::string, Bytes>& values) {
+    winsim::Reset();
+    CreateKey(kService);
+    CreateKey(InterfacePath());
+    for (const auto& v : values) Put(InterfacePath(), v.first, v.second);
+}
+
+// ---- The size offered to each read carries over from the value before ---------------------------
+
+struct ReadCase {
+    const char* what;
+    std::vector<size_t> sizes;  // Static#0000 onwards
+    int reads;                  // RegQueryValueExA calls of the whole backup, the final miss included
+};
+
+const ReadCase kReadCases[] = {
+    {"equal sizes need one read each after the first", {300, 300, 300}, 2 + 1 + 1 + 1},
+    {"a growing value is read again", {300, 400, 400}, 2 + 2 + 1 + 1},
+    {"a shrinking value fits what was offered", {400, 300, 200}, 2 + 1 + 1 + 1},
+    {"a value of one byte fits the first offer", {1, 1}, 1 + 1 + 1},
+    {"too long: one read learns it, none offers more", {100, 891, 100}, 2 + 1},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
+class WzcReads : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(WzcReads, EachReadOffersTheSizeTheLastOneReported) {
+    const ReadCase& c = GetParam();
+    std::map<std::string, Bytes> values;
+    for (size_t i = 0; i < c.sizes.size(); ++i) values[StaticName(static_cast<int>(i))] = Bytes(c.sizes[i], 0x5A);
+    Machine(values);
+    int before = winsim::CallCount("RegQueryValueExA");
+    BackupWzcProfiles(kAdapter);
+    EXPECT_EQ(c.reads, winsim::CallCount("RegQueryValueExA") - before) << c.what;
+    EXPECT_EQ(0, winsim::OpenKeyCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WzcReads, ::testing::ValuesIn(kReadCases));
+
+// Each value is written before it is deleted, and the destination is opened for that one write.
+TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
+    Machine({{"Static#0000", Bytes(10, 1)}, {"Static#0001", Bytes(20, 2)}});
+    size_t start = winsim::Timeline().size();
+    int opensBefore = winsim::CallCount("RegOpenKeyExA");
+    BackupWzcProfiles(kAdapter);
+    std::vector<std::string> seen;
+    for (size_t i = start; i < winsim::Timeline().size(); ++i) {
+        const winsim::Event& e = winsim::Timeline()[i];
+        if (e.kind == "reg-set" || e.kind == "reg-delete") seen.push_back(e.kind + " " + e.detail);
+    }
+    std::string iface = std::string("HKLM\\") + InterfacePath();
+    std::string service = std::string("HKLM\\") + kService;
+    std::vector<std::string> expected = {
+        "reg-set " + service + " : Static#0000 (890 bytes)", "reg-delete " + iface + " : Static#0000",
+        "reg-set " + service + " : Static#0001 (890 bytes)", "reg-delete " + iface + " : Static#0001"};
+    EXPECT_EQ(expected, seen) << winsim::DumpTimeline();
+    // The interfaces key, the interface key, then the service key once per value.
+    EXPECT_EQ(2 + 2, winsim::CallCount("RegOpenKeyExA") - opensBefore);
+}
+
+// ---- Random series, one fault in the backup and one in the restore ------------------------------
+
+const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE,  ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_NOT_FOUND,
+                         ERROR_MORE_DATA,     ERROR_KEY_DELETED, ERROR_NO_MORE_ITEMS,     ERROR_INVALID_HANDLE};
+
+bool IsCopyOf(const Bytes& got, const Bytes& original) {
+    if (got == original) return true;  // never moved, or moved back without change
+    if (original.size() > WZC_PROFILE_BYTES || got.size() != WZC_PROFILE_BYTES) return false;
+    for (size_t i = 0; i < got.size(); ++i) {
+        BYTE want = i < original.size() ? original[i] : 0;
+        if (got[i] != want) return false;
+    }
+    return true;
+}
+
+std::string Describe(const std::map<std::string, Bytes>& values) {
+    std::string s;
+    for (const auto& v : values) s += v.first + ":" + std::to_string(v.second.size()) + " ";
+    return s;
+}
+
+TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
+    const int kCases = 600;
+    std::mt19937 rng(20240605u);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int tried = 0;
+    std::map<std::string, int> faultedCalls;  // which functions the faults landed on
+
+    for (int n = 0; n < kCases; ++n) {
+        // A series of up to 40 indexes, some missing, some values too long for the buffer.
+        std::map<std::string, Bytes> originals;
+        int count = pick(0, 40);
+        for (int i = 0; i < count; ++i) {
+            if (pick(0, 9) == 0) continue;  // a gap
+            size_t size = pick(0, 6) == 0 ? static_cast<size_t>(pick(891, 1200)) : static_cast<size_t>(pick(0, 890));
+            Bytes b(size);
+            for (BYTE& x : b) x = static_cast<BYTE>(pick(1, 255));  // never zero: padding shows
+            originals[StaticName(i)] = b;
+        }
+        // The run is deterministic, so a rehearsal tells how many calls each move makes, and the
+        // fault can be put on one of them for certain: first in the backup, then in the restore
+        // that follows the faulted backup.
+        Machine(originals);
+        ASSERT_FALSE(HasFatalFailure());
+        const int start = winsim::CallCount();
+        BackupWzcProfiles(kAdapter);
+        const int backupFault = start + pick(1, winsim::CallCount() - start);
+        const DWORD backupError = kErrors[pick(0, 7)];
+
+        Machine(originals);
+        winsim::FailNthCall(backupFault, backupError);
+        BackupWzcProfiles(kAdapter);
+        const int restoreStart = winsim::CallCount();
+        RestoreWzcProfiles(kAdapter);
+        const int restoreFault = restoreStart + pick(1, winsim::CallCount() - restoreStart);
+        const DWORD restoreError = kErrors[pick(0, 7)];
+
+        Machine(originals);
+        winsim::FailNthCall(backupFault, backupError);
+        BackupWzcProfiles(kAdapter);
+        ASSERT_TRUE(winsim::FaultFired());
+        ASSERT_EQ(restoreStart, winsim::CallCount()) << "the rehearsal did not repeat itself";
+        winsim::FailNthCall(restoreFault, restoreError);
+        RestoreWzcProfiles(kAdapter);
+        ASSERT_GE(winsim::CallCount(), restoreFault);
+        ++tried;
+
+        SCOPED_TRACE("case " + std::to_string(n) + ": " + Describe(originals) + "; faults at " +
+                     winsim::NameOfCall(backupFault) + " (" + std::to_string(backupError) + ") and " +
+                     winsim::NameOfCall(restoreFault) + " (" + std::to_string(restoreError) + ")");
+        ASSERT_EQ(0, winsim::OpenKeyCount()) << "a key was left open";
+        const std::string places[] = {InterfacePath(), kService};
+        for (const std::string& place : places) {
+            for (const std::string& name : winsim::ValueNames(HKEY_LOCAL_MACHINE, place)) {
+                auto it = originals.find(name);
+                ASSERT_TRUE(it != originals.end()) << name << " appeared in " << place;
+                ASSERT_TRUE(IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, name), it->second))
+                    << name << " in " << place << " is not its original bytes followed by zeros";
+            }
+        }
+        for (const auto& o : originals) {
+            bool kept = winsim::ValueExists(HKEY_LOCAL_MACHINE, InterfacePath(), o.first) ||
+                        winsim::ValueExists(HKEY_LOCAL_MACHINE, kService, o.first);
+            ASSERT_TRUE(kept) << o.first << " was lost\n" << winsim::DumpTimeline();
+        }
+        faultedCalls[winsim::NameOfCall(backupFault)]++;
+        faultedCalls[winsim::NameOfCall(restoreFault)]++;
+    }
+
+    std::string spread;
+    for (const auto& f : faultedCalls) spread += " " + f.first + "=" + std::to_string(f.second);
+    printf("[ wzc property ] %d cases tried, each with a fault in its backup and in its restore;"
+           " faults by call:%s\n", tried, spread.c_str());
+    RecordProperty("cases", tried);
+    EXPECT_EQ(kCases, tried);
+    // Every call the mover makes must have been hit somewhere, or the draw says little.
+    for (const char* f : {"RegOpenKeyExA", "RegEnumKeyExA", "RegQueryValueExA", "RegSetValueExA", "RegDeleteValueA",
+                          "RegCloseKey"})
+        EXPECT_GT(faultedCalls[f], 0) << f;
+}
+
+}  // namespace
