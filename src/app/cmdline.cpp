@@ -12,11 +12,14 @@ const size_t kSubIdChars = 8;
 
 const char* CommandLineText(const char* fullCommandLine) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(fullCommandLine);
-    // The program name ends at the first character up to a blank outside double quotes.
-    bool quoted = false;
-    while (*p && (quoted || *p > ' ')) {
-        if (*p == '"') quoted = !quoted;
+    // The C runtime's rule for WinMain: a name that starts with a double quote ends at the next
+    // one; any other name ends at the first character up to a blank.
+    if (*p == '"') {
         ++p;
+        while (*p && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p > ' ') ++p;
     }
     while (*p && *p <= ' ') ++p;
     return reinterpret_cast<const char*>(p);

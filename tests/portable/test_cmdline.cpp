@@ -145,7 +145,6 @@ TEST(CommandLineText, DropsTheProgramNameAndTheBlanksAfterIt) {
         {"tool.exe", ""},
         {"\"C:\\a b\\tool.exe\"", ""},
         {"", ""},
-        {"C:\\\"Program Files\"\\tool.exe /b a", "/b a"},
     };
     for (const TextCase& c : cases) EXPECT_STREQ(CommandLineText(c.full), c.text) << c.full;
 }
