@@ -1,0 +1,345 @@
+// The netsh profile transfer as whole runs on winsim, stated as timelines: the commands and the
+// pauses between them, the file-system redirection under the WOW64 codes, the lengths and
+// characters the tool refuses, and a kernel32 without the redirection functions.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/corvane_dlg.h"
+#include "discovery/os_version.h"
+#include "transfer/wlan_transfer.h"
+#include "winsim/control.h"
+
+namespace {
+
+const char kExe[] = "D:\\Tools\\setup\\tool.exe";
+const char kFolder[] = "D:\\Tools\\setup\\ProfileBackup";
+const char kConnection[] = "Wireless Network Connection";
+const char kExport[] =
+    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" interface=\"Wireless Network Connection\"";
+const char kPattern[] = "D:\\Tools\\setup\\ProfileBackup\\*.xml";
+
+std::string Add(const std::string& file, const std::string& folder = kFolder,
+                const std::string& connection = kConnection) {
+    return "netsh wlan add profile filename=\"" + folder + "\\" + file + "\" interface=\"" + connection + "\"";
+}
+
+std::string Export(const std::string& folder, const std::string& connection = kConnection) {
+    return "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + connection + "\"";
+}
+
+bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64; }
+
+// What every turning off of the redirection looks like: kernel32 loaded, both functions looked
+// up, then the call.
+const std::vector<std::string> kTurnOff = {"module LoadLibraryA kernel32.dll",
+                                           "getproc Wow64DisableWow64FsRedirection",
+                                           "getproc Wow64RevertWow64FsRedirection", "redirect-off"};
+
+// The work as it must show under `code`: wrapped in one turning off and one back on under the
+// WOW64 codes, bare otherwise.
+std::vector<std::string> Wrapped(int code, const std::vector<std::string>& work) {
+    if (!IsWow64Code(code)) return work;
+    std::vector<std::string> all = kTurnOff;
+    all.insert(all.end(), work.begin(), work.end());
+    all.push_back("redirect-on");
+    return all;
+}
+
+class WlanTransferSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winsim::Reset();
+        winsim::SetModuleFileName(kExe);
+        winsim::AddDirectory("D:\\Tools\\setup");
+        viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
+        dlg_.m_nOsCode = OS_WIN7;
+    }
+
+    bool Run(const char* mode, const std::string& connection = kConnection) {
+        return TransferWlanProfiles(connection.c_str(), mode, &dlg_);
+    }
+
+    // The events this operation shows, as "kind detail".
+    static std::vector<std::string> Seq() {
+        std::vector<std::string> out;
+        for (const winsim::Event& e : winsim::Events(
+                 {"module", "getproc", "redirect-off", "redirect-on", "find-first", "process", "sleep"}))
+            out.push_back(e.detail.empty() ? e.kind : e.kind + " " + e.detail);
+        return out;
+    }
+
+    static std::vector<std::string> Commands() {
+        std::vector<std::string> out;
+        for (const winsim::ProcessStart& p : winsim::Processes()) out.push_back(p.cmdLine);
+        return out;
+    }
+
+    std::vector<std::string> Refusals() const {
+        std::vector<std::string> out;
+        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_)) {
+            std::string line(reinterpret_cast<const char*>(c.payload.data()));
+            if (line.compare(0, 9, "[Refused]") == 0) out.push_back(line);
+        }
+        return out;
+    }
+
+    CCorvaneDlg dlg_;
+    HWND viewer_ = nullptr;
+};
+
+// ---- Version codes: redirection only under 13 and 15, around exactly the work ---------------
+
+class WlanTransferCodes : public WlanTransferSim, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WlanTransferCodes, ExportRunsItsOneCommandInsideTheRedirectionAndNeverWaits) {
+    const int code = GetParam();
+    dlg_.m_nOsCode = code;
+
+    EXPECT_TRUE(Run("/b"));
+
+    EXPECT_EQ(Seq(), Wrapped(code, {std::string("process ") + kExport})) << winsim::DumpTimeline();
+    ASSERT_EQ(winsim::Processes().size(), 1u);
+    EXPECT_EQ(winsim::Processes()[0].redirectionOff, IsWow64Code(code));
+    EXPECT_FALSE(winsim::RedirectionOff());
+    EXPECT_EQ(winsim::Now(), 0u);
+}
+
+TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
+    const int code = GetParam();
+    dlg_.m_nOsCode = code;
+    winsim::AddFile(std::string(kFolder) + "\\a.xml");
+    winsim::AddFile(std::string(kFolder) + "\\b.xml");
+
+    EXPECT_TRUE(Run("/r"));
+
+    // The search, both commands and both pauses, the last one included, with redirection off.
+    EXPECT_EQ(Seq(), Wrapped(code, {std::string("find-first ") + kPattern, "process " + Add("b.xml"), "sleep 3000",
+                                    "process " + Add("a.xml"), "sleep 3000"}))
+        << winsim::DumpTimeline();
+    ASSERT_EQ(winsim::Processes().size(), 2u);
+    EXPECT_EQ(winsim::Processes()[0].t, 0u);
+    EXPECT_EQ(winsim::Processes()[1].t, 3000u);
+    for (const winsim::ProcessStart& p : winsim::Processes()) EXPECT_EQ(p.redirectionOff, IsWow64Code(code));
+    EXPECT_EQ(winsim::Now(), 6000u);
+    EXPECT_FALSE(winsim::RedirectionOff());
+    EXPECT_EQ(winsim::OpenHandleCount(), 0);
+}
+
+TEST_P(WlanTransferCodes, RestoreWithNothingToAddReturnsFalseAndStillRestoresRedirection) {
+    const int code = GetParam();
+    dlg_.m_nOsCode = code;
+    struct Folder {
+        const char* what;
+        std::vector<std::string> entries;  // "" alone: the folder is not there at all
+    };
+    const Folder folders[] = {{"no folder", {""}}, {"empty folder", {}}, {"no xml", {"notes.txt", "a.xml.bak"}}};
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.what);
+        SetUp();
+        dlg_.m_nOsCode = code;
+        if (f.entries != std::vector<std::string>{""}) winsim::AddDirectory(kFolder);
+        for (const std::string& e : f.entries)
+            if (!e.empty()) winsim::AddFile(std::string(kFolder) + "\\" + e);
+
+        EXPECT_FALSE(Run("/r"));
+
+        EXPECT_EQ(Seq(), Wrapped(code, {std::string("find-first ") + kPattern})) << winsim::DumpTimeline();
+        EXPECT_FALSE(winsim::RedirectionOff());
+        EXPECT_EQ(winsim::Now(), 0u);
+        EXPECT_EQ(winsim::OpenHandleCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VistaAndSeven, WlanTransferCodes,
+                         ::testing::Values(OS_VISTA, OS_VISTA_WOW64, OS_WIN7, OS_WIN7_WOW64),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Code" + std::to_string(info.param); });
+
+// ---- However many profiles there are, every one goes back --------------------------------------
+
+class WlanTransferMany : public WlanTransferSim, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
+    const int count = GetParam();
+    dlg_.m_nOsCode = OS_WIN7_WOW64;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("profile-" + std::to_string(1000 + i) + ".xml");
+        winsim::AddFile(std::string(kFolder) + "\\" + names.back());
+    }
+
+    EXPECT_TRUE(Run("/r"));
+
+    std::vector<std::string> work = {std::string("find-first ") + kPattern};
+    for (int i = count - 1; i >= 0; --i) {
+        work.push_back("process " + Add(names[i]));
+        work.push_back("sleep 3000");
+    }
+    EXPECT_EQ(Seq(), Wrapped(OS_WIN7_WOW64, work));
+    EXPECT_EQ(winsim::Now(), 3000u * count);
+    EXPECT_FALSE(winsim::RedirectionOff());
+    EXPECT_EQ(winsim::OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheOldTable, WlanTransferMany, ::testing::Values(64, 65, 300),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// ---- Modes other than "/b" and "/r" ------------------------------------------------------------
+
+TEST_F(WlanTransferSim, AnyOtherModeDoesNothingAtAllAndReturnsTrue) {
+    const char modes[][3] = {{'/', 'B', 0}, {'/', 'R', 0}, {'/', 'x', 0}, {'b', 0, 0},      {0, 0, 0},
+                             {'/', 'b', 'x'}, {'/', 'r', ' '}, {'-', 'r', 0}, {'/', 0, 'r'}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(std::string(mode, 3));
+        SetUp();
+        dlg_.m_nOsCode = OS_WIN7_WOW64;
+        winsim::AddFile(std::string(kFolder) + "\\a.xml");
+        const int callsBefore = winsim::CallCount();
+        const size_t eventsBefore = winsim::Timeline().size();
+
+        EXPECT_TRUE(TransferWlanProfiles(kConnection, mode, &dlg_));
+
+        EXPECT_EQ(winsim::CallCount(), callsBefore);
+        EXPECT_EQ(winsim::Timeline().size(), eventsBefore) << winsim::DumpTimeline();
+    }
+}
+
+// ---- Refusals: one "[Refused]" line each, no process, nothing cut ------------------------------
+
+struct RefusalCase {
+    std::string name;
+    std::string exe;
+    std::string connection;
+    std::vector<std::string> files;  // in the profile folder beside `exe`
+    const char* mode;
+    bool result;
+    std::vector<std::string> commands;  // the ones that must still start, in order
+    std::vector<std::string> refusals;  // one text each refusal line must hold, in order
+    DWORD forcedLength = 0;             // GetModuleFileNameA's answer forced, when not 0...
+    DWORD forcedError = 0;              // ...or when this is not 0
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Dir(size_t length) { return "D:\\" + std::string(length - 3, 'd'); }
+
+std::vector<RefusalCase> RefusalCases() {
+    std::vector<RefusalCase> cases;
+    const std::string quoted = "Home \"Lab\" Net";
+    cases.push_back({"ExportConnectionWithQuote", kExe, quoted, {}, "/b", false, {}, {"connection name holds a double quote"}});
+    cases.push_back({"AddConnectionWithQuoteRefusesEveryCommand", kExe, quoted, {"a.xml", "b.xml"}, "/r", false, {},
+                     {"for b.xml: the connection name holds a double quote",
+                      "for a.xml: the connection name holds a double quote"}});
+    cases.push_back({"AddFileNameWithQuoteRefusesThatOneOnly", kExe, kConnection, {"a.xml", "b\"c.xml", "d.xml"}, "/r",
+                     true, {Add("d.xml"), Add("a.xml")}, {"for b\"c.xml: the file name holds a double quote"}});
+
+    // The add command: prefix 33 + folder prefix 118 + file 250 + 13 + connection + 1.
+    const std::string longDir = Dir(103);
+    const std::string longFile = std::string(246, 'f') + ".xml";
+    const std::string prefix = longDir + "\\ProfileBackup";
+    cases.push_back({"AddCommandOf599Starts", longDir + "\\tool.exe", std::string(184, 'c'), {longFile}, "/r", true,
+                     {Add(longFile, prefix, std::string(184, 'c'))}, {}});
+    cases.push_back({"AddCommandOf600IsRefused", longDir + "\\tool.exe", std::string(185, 'c'), {longFile, "a.xml"},
+                     "/r", true, {Add("a.xml", prefix, std::string(185, 'c'))},
+                     {"add profile: the command line would be 600 characters, more than 599"}});
+
+    // The export folder path: the directory and "\ProfileBackup".
+    cases.push_back({"ExportFolderOf259Starts", Dir(245) + "\\t.exe", kConnection, {}, "/b", true,
+                     {Export(Dir(245) + "\\ProfileBackup")}, {}});
+    cases.push_back({"ExportFolderOf260IsRefused", Dir(246) + "\\t.exe", kConnection, {}, "/b", false, {},
+                     {"export profile: the folder path would be 260 characters, more than 259"}});
+
+    // The search pattern: the directory, "\ProfileBackup\" and "*.xml".
+    cases.push_back({"SearchPatternOf259Searches", Dir(239) + "\\t.exe", kConnection, {"a.xml"}, "/r", true,
+                     {Add("a.xml", Dir(239) + "\\ProfileBackup")}, {}});
+    cases.push_back({"SearchPatternOf260IsRefused", Dir(240) + "\\t.exe", kConnection, {"a.xml"}, "/r", false, {},
+                     {"search pattern would be 260 characters, more than 259"}});
+
+    // The executable's path: whole at 259 characters, cut at 260, or not given at all.
+    const std::string exe259 = "D:\\" + std::string(252, 'n') + ".exe";
+    cases.push_back({"ExePathOf259InTheDriveRoot", exe259, kConnection, {}, "/b", true, {Export("D:\\ProfileBackup")}, {}});
+    const std::string exe260 = "D:\\" + std::string(253, 'n') + ".exe";
+    for (const char* mode : {"/b", "/r"}) {
+        const std::string m = mode[1] == 'b' ? "Backup" : "Restore";
+        cases.push_back({"ExePathOf260" + m, exe260, kConnection, {"a.xml"}, mode, false, {},
+                         {"executable's path could not be read whole"}});
+        RefusalCase failed{"ExePathNotGiven" + m, kExe, kConnection, {"a.xml"}, mode, false, {},
+                           {"executable's path could not be read whole"}};
+        failed.forcedError = ERROR_ACCESS_DENIED;
+        cases.push_back(failed);
+    }
+    return cases;
+}
+
+class WlanTransferRefusals : public WlanTransferSim, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WlanTransferRefusals, RefusedCommandsAreTracedAndNeverStartedOrCut) {
+    const RefusalCase& c = GetParam();
+    winsim::SetModuleFileName(c.exe);
+    if (c.forcedLength || c.forcedError) winsim::SetModuleFileNameResult(c.forcedLength, c.forcedError);
+    const std::string folder = c.exe.substr(0, c.exe.rfind('\\')) + "\\ProfileBackup";
+    for (const std::string& f : c.files) winsim::AddFile(folder + "\\" + f);
+
+    EXPECT_EQ(Run(c.mode, c.connection), c.result);
+
+    EXPECT_EQ(Commands(), c.commands);
+    const std::vector<std::string> lines = Refusals();
+    ASSERT_EQ(lines.size(), c.refusals.size()) << winsim::DumpTimeline();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(c.refusals[i]), std::string::npos) << lines[i];
+        EXPECT_LE(lines[i].size(), 254u);
+    }
+    // A refused command has no netsh to wait for; a started one still gets its pause.
+    EXPECT_EQ(winsim::Events({"sleep"}).size(), c.mode[1] == 'r' ? c.commands.size() : 0u);
+    EXPECT_EQ(winsim::OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WlanTransferRefusals, ::testing::ValuesIn(RefusalCases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// ---- A kernel32 without the redirection functions ----------------------------------------------
+
+struct MissingCase {
+    const char* name;
+    bool kernel32Loadable;
+    const char* removedExport;  // or null
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class WlanTransferMissing : public WlanTransferSim, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(WlanTransferMissing, RedirectionIsLeftAsItIsAndTheTransferGoesOn) {
+    const MissingCase& c = GetParam();
+    for (const char* mode : {"/b", "/r"}) {
+        SCOPED_TRACE(mode);
+        // A lookup that worked earlier in the process must not be trusted now.
+        SetUp();
+        dlg_.m_nOsCode = OS_VISTA_WOW64;
+        ASSERT_TRUE(Run("/b"));
+        ASSERT_NE(g_pfnWow64Disable, nullptr);
+
+        SetUp();
+        dlg_.m_nOsCode = OS_VISTA_WOW64;
+        winsim::SetKernel32Loadable(c.kernel32Loadable);
+        if (c.removedExport) winsim::RemoveExport(c.removedExport);
+        winsim::AddFile(std::string(kFolder) + "\\a.xml");
+
+        EXPECT_TRUE(Run(mode));
+
+        EXPECT_TRUE(winsim::Events({"redirect-off", "redirect-on"}).empty()) << winsim::DumpTimeline();
+        ASSERT_EQ(winsim::Processes().size(), 1u);
+        EXPECT_EQ(winsim::Processes()[0].cmdLine, mode[1] == 'b' ? std::string(kExport) : Add("a.xml"));
+        EXPECT_FALSE(winsim::Processes()[0].redirectionOff);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel32, WlanTransferMissing,
+                         ::testing::Values(MissingCase{"NotLoadable", false, nullptr},
+                                           MissingCase{"NoDisable", true, "Wow64DisableWow64FsRedirection"},
+                                           MissingCase{"NoRevert", true, "Wow64RevertWow64FsRedirection"}),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
