@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds every preset and runs every test tier: native (winsim), the same under AddressSanitizer
+# and UBSan, the 32-bit release image's checks, and the 64-bit Windows build under wine64.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh || exit 1
+
+jobs=${CORVANE_JOBS:-2}
+total_pass=0
+total_fail=0
+failed_presets=()
+
+run_preset() {
+  local preset=$1
+  echo "=== $preset: configure and build"
+  if ! cmake --preset "$preset" >"build/$preset.log" 2>&1 || ! cmake --build --preset "$preset" -j "$jobs" >>"build/$preset.log" 2>&1; then
+    tail -50 "build/$preset.log"
+    failed_presets+=("$preset (build)")
+    total_fail=$((total_fail + 1))
+    return
+  fi
+  echo "=== $preset: test"
+  local out
+  out=$(ctest --preset "$preset" -j "$jobs" 2>&1)
+  local rc=$?
+  echo "$out"
+  local line passed failed
+  line=$(echo "$out" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
+  if [ -n "$line" ]; then
+    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    all=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+    passed=$((all - failed))
+    total_pass=$((total_pass + passed))
+    total_fail=$((total_fail + failed))
+  elif [ $rc -ne 0 ]; then
+    total_fail=$((total_fail + 1))
+  fi
+  [ $rc -eq 0 ] || failed_presets+=("$preset")
+}
+
+mkdir -p build
+
+for preset in ${CORVANE_PRESETS:-native asan win32 win64}; do
+  run_preset "$preset"
+done
+
+
+echo
+if [ ${#failed_presets[@]} -gt 0 ]; then
+  echo "Failed: ${failed_presets[*]}"
+fi
+echo "$total_pass passed, $total_fail failed"
+[ ${#failed_presets[@]} -eq 0 ]
