@@ -1,0 +1,243 @@
+// The trace channel and the hidden runner, seen from a viewer window: what arrives, byte for
+// byte, and which window gets it. Runs against winsim and, as a Windows program, under wine64,
+// where the viewer is a real window of this process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "process/run_hidden.h"
+#include "process/trace.h"
+
+#ifndef _WIN32
+#include "winsim/control.h"
+#endif
+
+namespace {
+
+struct Received {
+    WPARAM wParam;
+    ULONG_PTR dwData;
+    std::vector<BYTE> payload;
+
+    // The text as a viewer takes it: up to the first zero byte.
+    std::string Text() const {
+        size_t n = 0;
+        while (n < payload.size() && payload[n] != 0) ++n;
+        return std::string(reinterpret_cast<const char*>(payload.data()), n);
+    }
+};
+
+#ifdef _WIN32
+// Windows of this process stand for the viewer and for look-alikes. A send to a window of the
+// sending thread runs its procedure at once, so what arrived is known when the send returns.
+std::vector<std::pair<HWND, Received>> g_inbox;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        Received r{wParam, data->dwData, {}};
+        const BYTE* bytes = static_cast<const BYTE*>(data->lpData);
+        if (bytes != NULL) r.payload.assign(bytes, bytes + data->cbData);
+        g_inbox.push_back(std::make_pair(window, r));
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeWindow(const char* className, const char* title) {
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = RecordingProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);  // fails harmlessly when the class is registered already
+    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                           GetModuleHandleA(NULL), NULL);
+}
+
+std::vector<Received> ReceivedBy(HWND window) {
+    std::vector<Received> out;
+    for (const auto& m : g_inbox)
+        if (m.first == window) out.push_back(m.second);
+    return out;
+}
+
+// A program name that exists nowhere, and what the platform answers for it.
+void MakeProgramMissing(const char*) {}
+#else
+HWND MakeWindow(const char* className, const char* title) { return winsim::AddWindow(className, title); }
+
+std::vector<Received> ReceivedBy(HWND window) {
+    std::vector<Received> out;
+    for (const winsim::CopyData& c : winsim::CopyDataReceived(window)) out.push_back(Received{c.wParam, c.dwData, c.payload});
+    return out;
+}
+
+void MakeProgramMissing(const char* program) { winsim::FailProgram(program, ERROR_FILE_NOT_FOUND); }
+#endif
+
+const char kMissingProgram[] = "corvane-no-such-program";
+
+class TraceChannel : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        winsim::Reset();
+#endif
+        MakeProgramMissing(kMissingProgram);
+    }
+    void TearDown() override {
+#ifdef _WIN32
+        for (HWND w : windows_) DestroyWindow(w);
+        g_inbox.clear();
+#endif
+    }
+    HWND Window(const char* className, const char* title) {
+        HWND w = MakeWindow(className, title);
+        EXPECT_TRUE(w != NULL);
+        windows_.push_back(w);
+        return w;
+    }
+    HWND Viewer() { return Window("TMainFrame", "TRACE Window"); }
+
+    std::vector<std::string> TextsOf(HWND window) {
+        std::vector<std::string> out;
+        for (const Received& r : ReceivedBy(window)) out.push_back(r.Text());
+        return out;
+    }
+
+    std::vector<HWND> windows_;
+};
+
+struct TextCase {
+    const char* name;
+    std::string sent;
+    std::string arrives;
+};
+
+// Every message is 255 bytes with dwData 0 and wParam 0; the text ends at its zero byte and the
+// rest of the payload is zero too, so nothing of the sender's stack leaves the process.
+TEST_F(TraceChannel, TextArrivesInOne255ByteMessageZeroFilledAfterTheText) {
+    const TextCase cases[] = {
+        {"empty", "", ""},
+        {"format characters and quotes", "%s %d %n %% \"quoted\"  two  blanks\t", "%s %d %n %% \"quoted\"  two  blanks\t"},
+        {"254 characters, whole", std::string(254, 'a'), std::string(254, 'a')},
+        {"255 characters, cut to 254", std::string(254, 'b') + "C", std::string(254, 'b')},
+        {"1000 characters, cut to 254", std::string(1000, 'c'), std::string(254, 'c')},
+    };
+    HWND viewer = Viewer();
+    for (const TextCase& c : cases) TraceMessage(c.sent.c_str());
+
+    std::vector<Received> got = ReceivedBy(viewer);
+    ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got[i].wParam, 0u);
+        EXPECT_EQ(got[i].dwData, 0u);
+        ASSERT_EQ(got[i].payload.size(), 255u);
+        EXPECT_EQ(got[i].Text(), cases[i].arrives);
+        for (size_t b = cases[i].arrives.size(); b < 255; ++b) ASSERT_EQ(got[i].payload[b], 0) << "byte " << b;
+    }
+}
+
+// Class and title must both match; look-alikes get nothing, whether or not the viewer runs.
+TEST_F(TraceChannel, OnlyTheWindowMatchingClassAndTitleReceives) {
+    HWND sameClass = Window("TMainFrame", "Another Window");
+    HWND sameTitle = Window("CorvaneLookAlike", "TRACE Window");
+    TraceMessage("nobody listens");
+    EXPECT_TRUE(ReceivedBy(sameClass).empty());
+    EXPECT_TRUE(ReceivedBy(sameTitle).empty());
+
+    HWND viewer = Viewer();
+    TraceMessage("for the viewer");
+    EXPECT_EQ(TextsOf(viewer), std::vector<std::string>{"for the viewer"});
+    EXPECT_TRUE(ReceivedBy(sameClass).empty());
+    EXPECT_TRUE(ReceivedBy(sameTitle).empty());
+}
+
+// Nothing is cached: a viewer gets the lines sent while its window exists, in order, and a
+// closed one simply stops getting them.
+TEST_F(TraceChannel, EveryLineLooksTheViewerUpAfresh) {
+    TraceMessage("before the viewer");
+    HWND viewer = Viewer();
+    TraceMessage("first");
+    TraceMessage("second");
+#ifdef _WIN32
+    std::vector<std::string> expected = TextsOf(viewer);
+    DestroyWindow(viewer);
+    windows_.pop_back();
+    TraceMessage("after the viewer");
+    EXPECT_EQ(TextsOf(viewer), expected);
+#endif
+    EXPECT_EQ(TextsOf(viewer), (std::vector<std::string>{"first", "second"}));
+}
+
+struct RunCase {
+    const char* name;
+    std::string cmdLine;
+    std::string firstLine;
+};
+
+// A start that fails still gives both lines, after the start, the second with result 0 and the
+// platform's code for a missing program. The first line carries the command line character for
+// character, cut where a trace line ends.
+TEST_F(TraceChannel, RunnerTracesAFailedStartWithTheCommandLineUnchanged) {
+    const std::string missing = kMissingProgram;
+    const std::string longTail(300, 'x');
+    const RunCase cases[] = {
+        {"bare", missing, "[CreateProcess]cmdLine=" + missing},
+        {"quotes, blanks and percent signs", missing + " folder=\"C:\\a b\\%s\"  interface=\"%d 100%\"",
+         "[CreateProcess]cmdLine=" + missing + " folder=\"C:\\a b\\%s\"  interface=\"%d 100%\""},
+        {"longer than a trace line", missing + " " + longTail,
+         ("[CreateProcess]cmdLine=" + missing + " " + longTail).substr(0, 254)},
+    };
+    HWND viewer = Viewer();
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> buffer(c.cmdLine.begin(), c.cmdLine.end());
+        buffer.push_back('\0');
+        size_t before = ReceivedBy(viewer).size();
+
+        RunHidden(buffer.data());
+
+        EXPECT_STREQ(buffer.data(), c.cmdLine.c_str()) << "the caller's command line was changed";
+        std::vector<std::string> texts = TextsOf(viewer);
+        ASSERT_EQ(texts.size(), before + 2);
+        EXPECT_EQ(texts[before], c.firstLine);
+        EXPECT_EQ(texts[before + 1], "result=0 ret=2");
+    }
+}
+
+TEST_F(TraceChannel, RunnerTracesASuccessfulStart) {
+    HWND viewer = Viewer();
+#ifdef _WIN32
+    // Any program the platform surely has; it ends at once by itself.
+    char cmdLine[] = "cmd /c exit 0";
+#else
+    char cmdLine[] = "devcon rescan";
+#endif
+    RunHidden(cmdLine);
+    std::vector<std::string> texts = TextsOf(viewer);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], std::string("[CreateProcess]cmdLine=") + cmdLine);
+    // The error value after a success is whatever the platform left; only its form is fixed.
+    EXPECT_EQ(texts[1].rfind("result=1 ret=", 0), 0u) << texts[1];
+    EXPECT_GT(texts[1].size(), strlen("result=1 ret="));
+}
+
+TEST(FormatTrace, NeverWritesMoreThan254CharactersAndTheTerminator) {
+    char out[300];
+    memset(out, '#', sizeof out);
+    std::string text(400, 'z');
+    EXPECT_EQ(FormatTrace(out, "%s-%d", text.c_str(), 7), 254);
+    EXPECT_EQ(std::string(out), std::string(254, 'z'));
+    for (size_t i = 255; i < sizeof out; ++i) ASSERT_EQ(out[i], '#') << "byte " << i << " written";
+
+    EXPECT_EQ(FormatTrace(out, "result=%d ret=%d", 0, -5), 15);
+    EXPECT_STREQ(out, "result=0 ret=-5");
+}
+
+}  // namespace
