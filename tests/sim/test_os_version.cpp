@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "discovery/os_version.h"
@@ -35,6 +36,7 @@ struct VersionCase {
     int expected;
     bool asksWow64;  // whether IsWow64Process is looked up at all
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 const DWORD W9X = VER_PLATFORM_WIN32_WINDOWS;
 const DWORD NT = VER_PLATFORM_WIN32_NT;
@@ -146,6 +148,7 @@ struct Wow64Case {
     bool wow64;
     int expected;
 };
+void PrintTo(const Wow64Case& c, std::ostream* os) { *os << c.name; }
 
 const Wow64Case kWow64Cases[] = {
     {"VistaWithoutIsWow64Process", 0, true, true, true, OS_VISTA},

@@ -1,0 +1,156 @@
+// From a hardware-ID prefix to the adapter's instance ID, its connection name and its device.
+// Everything here only reads: keys are opened with KEY_READ and closed before each call returns.
+#include "discovery/adapter_lookup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/handles.h"
+
+namespace {
+
+const char ADAPTER_CLASS_KEY[] =
+    "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char NETWORK_KEY[] =
+    "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+
+// Every text here (names, paths, values, the caller's adapter text) lives in MAX_PATH bytes.
+const DWORD TEXT_BYTES = MAX_PATH;
+const size_t MAX_INSTANCE_ID = 255;
+
+// Reading the instance ID again costs nothing; a setup that has not written it yet after three
+// reads is taken as "no adapter yet", and the restore watcher simply asks again next tick.
+const int INSTANCE_ID_READS = 3;
+
+char FoldAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The registry text matches when it begins with the caller's text, ASCII letters compared
+// without case and nothing else folded (a code page's letters would make the match depend on
+// the machine). Stops at the registry text's terminator at the latest, as that never equals a
+// character of the caller's text.
+bool MatchesPrefix(const char* registryText, const char* callerText)
+{
+    for (size_t i = 0; callerText[i] != '\0'; ++i) {
+        if (FoldAscii(registryText[i]) != FoldAscii(callerText[i])) return false;
+    }
+    return true;
+}
+
+// Reads one value into a zero-filled MAX_PATH buffer. A value that fills every byte without a
+// terminator is refused like one that is too long: comparing or copying it would run past the
+// buffer.
+bool ReadText(HKEY key, const char* name, char* value)
+{
+    memset(value, 0, TEXT_BYTES);
+    DWORD size = TEXT_BYTES;
+    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
+        return false;
+    return memchr(value, '\0', TEXT_BYTES) != nullptr;
+}
+
+bool EnumSubkey(HKEY key, DWORD index, char* name)
+{
+    memset(name, 0, TEXT_BYTES);
+    DWORD chars = TEXT_BYTES;
+    return RegEnumKeyExA(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Joins the parts with backslashes. False when the path would not fit in MAX_PATH bytes; such
+// a subkey is passed over like one that cannot be opened.
+bool ComposePath(char* path, const char* base, const char* name, const char* tail)
+{
+    int n = tail != nullptr ? snprintf(path, TEXT_BYTES, "%s\\%s\\%s", base, name, tail)
+                            : snprintf(path, TEXT_BYTES, "%s\\%s", base, name);
+    return n > 0 && static_cast<DWORD>(n) < TEXT_BYTES;
+}
+
+// The whole buffer is replaced, never just the text: `value` was zero-filled before its read, so
+// no byte of the earlier text survives behind the new terminator.
+void ReplaceAdapterText(char* adapter, const char* value)
+{
+    memcpy(adapter, value, TEXT_BYTES);
+}
+
+}  // namespace
+
+bool FindAdapterInstanceId(char* adapter)
+{
+    ScopedKey classKey;
+    if (classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ) != ERROR_SUCCESS) return false;
+
+    char name[TEXT_BYTES];
+    char path[TEXT_BYTES];
+    char value[TEXT_BYTES];
+    ScopedKey subkey;
+    for (DWORD index = 0;; ++index) {
+        if (!EnumSubkey(classKey.Get(), index, name)) return false;
+        if (!ComposePath(path, ADAPTER_CLASS_KEY, name, nullptr)) continue;
+        if (subkey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != ERROR_SUCCESS) continue;
+        if (!ReadText(subkey.Get(), "MatchingDeviceId", value) || !MatchesPrefix(value, adapter)) {
+            subkey.Close();
+            continue;
+        }
+
+        // The first match is the adapter, even if its instance ID is not there yet: setup writes
+        // it a moment after the subkey appears, so read it a few times before giving up. The
+        // caller's prefix stays in place until a real ID replaces it, because the restore
+        // watcher looks again from that prefix.
+        for (int read = 0; read < INSTANCE_ID_READS; ++read) {
+            if (ReadText(subkey.Get(), "NetCfgInstanceId", value) && value[0] != '\0') {
+                ReplaceAdapterText(adapter, value);
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+void GetConnectionName(char* adapter)
+{
+    ScopedKey networkKey;
+    if (networkKey.Open(HKEY_LOCAL_MACHINE, NETWORK_KEY, KEY_READ) != ERROR_SUCCESS) return;
+
+    char name[TEXT_BYTES];
+    char path[TEXT_BYTES];
+    char value[TEXT_BYTES];
+    for (DWORD index = 0;; ++index) {
+        if (!EnumSubkey(networkKey.Get(), index, name)) return;
+        if (!MatchesPrefix(name, adapter)) continue;
+
+        memset(value, 0, TEXT_BYTES);
+        if (!ComposePath(path, NETWORK_KEY, name, "Connection")) continue;
+        ScopedKey connection;
+        // A matching subkey without a connection key may be a leftover; a later one can still match.
+        if (connection.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != ERROR_SUCCESS) continue;
+
+        // The instance ID gives way to the name even when the name cannot be read: the caller
+        // then finds an empty text rather than an ID it would pass on as a connection name.
+        // A failed read may leave anything in the buffer, so it is emptied here.
+        if (!ReadText(connection.Get(), "Name", value)) memset(value, 0, TEXT_BYTES);
+        ReplaceAdapterText(adapter, value);
+        return;
+    }
+}
+
+bool IsAdapterPresent(const char* instanceId)
+{
+    // "\\.\" and at most 255 characters fill the MAX_PATH buffer; a longer ID names no device we
+    // could open, so nothing is tried.
+    size_t length = 0;
+    while (length <= MAX_INSTANCE_ID && instanceId[length] != '\0') ++length;
+    if (length > MAX_INSTANCE_ID) return false;
+
+    char path[TEXT_BYTES];
+    memset(path, 0, sizeof path);
+    memcpy(path, "\\\\.\\", 4);
+    memcpy(path + 4, instanceId, length);
+
+    HANDLE device = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(device);
+    return true;
+}
