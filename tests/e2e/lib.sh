@@ -1,0 +1,129 @@
+# Shared by the end-to-end scripts and the demo: a throwaway Wine prefix holding corvane.exe with
+# the recording devcon and netsh doubles, the trace viewer and the probe beside it, and the steps
+# that make an adapter come and go. Source it, then call e2e_init BUILD_DIR SOURCE_DIR NAME.
+
+E2E_PREFIX_HW='USB\VID_AAAA&PID_BBBB'
+E2E_MATCHING_ID='USB\VID_AAAA&PID_BBBB&REV_0001'
+E2E_GUID='{6b29fc40-ca47-1067-b31d-00dd010662da}'
+E2E_CONNECTION='Wireless Network Connection'
+E2E_CLASS_KEY='System\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318}'
+E2E_NETWORK_KEY='System\CurrentControlSet\Control\Network\{4D36E972-E325-11CE-BFC1-08002BE10318}'
+E2E_SERVICE_KEY='Software\Microsoft\WZCSVC'
+E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
+
+E2E_FAILS=0
+E2E_CHECKS=0
+
+e2e_init() {
+  E2E_BUILD=$(cd "$1" && pwd)
+  E2E_SRC=$(cd "$2" && pwd)
+  E2E_NAME=$3
+  # shellcheck source=../../scripts/wine-env.sh
+  source "$E2E_SRC/scripts/wine-env.sh"
+  E2E_WORK="$E2E_BUILD/e2e-work/$E2E_NAME"
+  rm -rf "$E2E_WORK"
+  mkdir -p "$E2E_WORK"
+  # One ready prefix per build folder, copied for every scenario: a copy takes seconds, a
+  # wineboot many more.
+  corvane_wine_prefix "$E2E_BUILD/e2e-template"
+  export WINEPREFIX="$E2E_WORK/prefix"
+  cp -a "$E2E_BUILD/e2e-template" "$WINEPREFIX"
+  E2E_APP="$WINEPREFIX/drive_c/corvane"
+  mkdir -p "$E2E_APP"
+  local f
+  for f in corvane.exe devcon.exe netsh.exe corvane-trace.exe e2e-progs/e2e_probe.exe; do
+    cp "$E2E_BUILD/$f" "$E2E_APP/"
+  done
+  E2E_DOUBLES_LOG="$E2E_WORK/doubles.log"
+  E2E_TRACE_LOG="$E2E_WORK/trace.log"
+  : >"$E2E_DOUBLES_LOG"
+  export CORVANE_DOUBLE_LOG="Z:${E2E_DOUBLES_LOG//\//\\}"
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  e2e_stop_viewer >/dev/null 2>&1 || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  [ -n "${CORVANE_KEEP_E2E:-}" ] || rm -rf "$WINEPREFIX"
+}
+
+e2e_wine() { "$WINE64" "$@"; }
+# The probe prints through the C runtime in text mode: drop the carriage returns.
+e2e_probe() { "$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+e2e_now_ms() { date +%s%3N; }
+
+# Which Windows corvane.exe is told it runs on: winxp, win7, vista, ...
+e2e_set_windows() {
+  e2e_wine reg add 'HKCU\Software\Wine\AppDefaults\corvane.exe' /v Version /d "$1" /f >/dev/null 2>&1
+}
+
+e2e_start_viewer() {
+  : >"$E2E_TRACE_LOG"
+  e2e_wine "$E2E_APP/corvane-trace.exe" /log "Z:${E2E_TRACE_LOG//\//\\}" >/dev/null 2>&1 &
+  E2E_VIEWER_PID=$!
+  e2e_probe wait-window TMainFrame "TRACE Window" 30000 || { echo "trace viewer did not start"; return 1; }
+}
+
+e2e_stop_viewer() {
+  if [ -n "${E2E_VIEWER_PID:-}" ]; then
+    e2e_probe close-window TMainFrame "TRACE Window" || true
+    wait "$E2E_VIEWER_PID" 2>/dev/null || true
+    E2E_VIEWER_PID=
+  fi
+}
+
+# The adapter as the registry knows it once installed: its class subkey, its connection and an
+# (empty) WZC interface key.
+e2e_install_adapter() {
+  e2e_probe set-string "$E2E_CLASS_KEY\\0003" MatchingDeviceId 'PCI\VEN_1111&DEV_2222' &&
+  e2e_probe set-string "$E2E_CLASS_KEY\\0003" NetCfgInstanceId '{00000000-0000-0000-0000-000000000001}' &&
+  e2e_probe set-string "$E2E_CLASS_KEY\\0011" MatchingDeviceId "$E2E_MATCHING_ID" &&
+  e2e_probe set-string "$E2E_CLASS_KEY\\0011" NetCfgInstanceId "$E2E_GUID" &&
+  e2e_probe set-string "$E2E_NETWORK_KEY\\$E2E_GUID\\Connection" Name "$E2E_CONNECTION" &&
+  e2e_probe make-key "$E2E_INTERFACES_KEY\\$E2E_GUID"
+}
+
+# What an uninstall takes away: the class subkey and the interface key (its values included).
+e2e_remove_adapter() {
+  e2e_probe delete-tree "$E2E_CLASS_KEY\\0011" && e2e_probe delete-tree "$E2E_INTERFACES_KEY\\$E2E_GUID"
+}
+
+e2e_device_on() { ln -sf /dev/null "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
+e2e_device_off() { rm -f "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
+
+# Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it took.
+e2e_run_tool() {
+  E2E_RUN_START=$(e2e_now_ms)
+  e2e_wine "$E2E_APP/corvane.exe" "$@" >/dev/null 2>&1
+  E2E_RUN_MS=$(($(e2e_now_ms) - E2E_RUN_START))
+}
+
+# The commands the doubles saw since a time: "<ms after start> <command line>" per start.
+e2e_commands_since() {
+  local since=$1
+  awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s { printf "%d %s\n", $1 - s, $2 }' "$E2E_DOUBLES_LOG"
+}
+
+e2e_outcomes() { awk -F'\t' 'NF == 3 { print $2 " -> " $3 }' "$E2E_DOUBLES_LOG"; }
+
+e2e_check() {
+  local what=$1
+  shift
+  E2E_CHECKS=$((E2E_CHECKS + 1))
+  if "$@"; then
+    echo "  ok    $what"
+  else
+    echo "  FAIL  $what"
+    E2E_FAILS=$((E2E_FAILS + 1))
+  fi
+}
+
+e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
+e2e_same() { [ "$1" = "$2" ]; }
+e2e_file_has_line() { grep -qxF -- "$2" "$1"; }
+
+e2e_finish() {
+  echo "$E2E_NAME: $((E2E_CHECKS - E2E_FAILS)) of $E2E_CHECKS checks passed"
+  [ "$E2E_FAILS" -eq 0 ]
+}

@@ -1,0 +1,176 @@
+// e2e_probe.exe: the end-to-end scripts' hands inside a Wine prefix. It sets up and reads back
+// registry fixtures, waits for and closes windows, and watches the tool's window.
+//
+//   e2e_probe set-string KEY NAME TEXT        HKLM\KEY, a REG_SZ value (keys created as needed)
+//   e2e_probe set-profiles KEY FIRST COUNT SIZE  "Static#nnnn" REG_BINARY values with a pattern
+//                                                that names their index
+//   e2e_probe make-key KEY                    creates HKLM\KEY
+//   e2e_probe delete-tree KEY                 removes HKLM\KEY and everything below it
+//   e2e_probe dump KEY                        one line per value: name, type, size, check result
+//                                             ("pattern=N", "pattern=N+zeros" or "other"), or
+//                                             "missing" when the key does not exist
+//   e2e_probe wait-window CLASS TITLE MS      exit 0 once the window exists, 1 after MS
+//   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
+//   e2e_probe watch-title TITLE MS            samples every 50 ms for MS: how often a top-level
+//                                             window with that title existed, and how often it
+//                                             was visible (after the first 500 ms it has been)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+BYTE PatternByte(int index, size_t at) { return static_cast<BYTE>(index * 31 + at * 7 + 1); }
+
+int SetString(const char* key, const char* name, const char* text) {
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return 2;
+    LONG r = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                            static_cast<DWORD>(std::strlen(text) + 1));
+    RegCloseKey(h);
+    return r == ERROR_SUCCESS ? 0 : 3;
+}
+
+int SetProfiles(const char* key, int first, int count, int size) {
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return 2;
+    std::vector<BYTE> data(static_cast<size_t>(size));
+    for (int i = first; i < first + count; ++i) {
+        for (size_t j = 0; j < data.size(); ++j) data[j] = PatternByte(i, j);
+        char name[32];
+        std::snprintf(name, sizeof name, "Static#%04d", i);
+        if (RegSetValueExA(h, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
+            RegCloseKey(h);
+            return 3;
+        }
+    }
+    RegCloseKey(h);
+    return 0;
+}
+
+int MakeKey(const char* key) {
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return 2;
+    RegCloseKey(h);
+    return 0;
+}
+
+LONG DeleteTree(HKEY parent, const char* key) {
+    HKEY h;
+    LONG r = RegOpenKeyExA(parent, key, 0, KEY_ALL_ACCESS, &h);
+    if (r != ERROR_SUCCESS) return r;
+    for (;;) {
+        char child[256];
+        DWORD len = sizeof child;
+        if (RegEnumKeyExA(h, 0, child, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (DeleteTree(h, child) != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(h);
+    return RegDeleteKeyA(parent, key);
+}
+
+// What a value holds, as the scripts check it: the pattern of one index, alone or followed by
+// zero bytes only (how an 890-byte profile write looks), or anything else.
+std::string Classify(const std::vector<BYTE>& d) {
+    for (int index = 0; index < 10000; ++index) {
+        size_t n = 0;
+        while (n < d.size() && d[n] == PatternByte(index, n)) ++n;
+        if (n < 4) continue;
+        size_t z = n;
+        while (z < d.size() && d[z] == 0) ++z;
+        if (z != d.size()) continue;
+        char out[64];
+        std::snprintf(out, sizeof out, n == d.size() ? "pattern=%d" : "pattern=%d+zeros", index);
+        return out;
+    }
+    return "other";
+}
+
+int Dump(const char* key) {
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) {
+        std::printf("missing\n");
+        return 0;
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameLen = sizeof name;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegEnumValueA(h, i, name, &nameLen, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::vector<BYTE> data(size ? size : 1);
+        DWORD got = size;
+        RegQueryValueExA(h, name, nullptr, &type, data.data(), &got);
+        data.resize(got);
+        std::printf("%s type=%lu size=%lu %s\n", name, static_cast<unsigned long>(type),
+                    static_cast<unsigned long>(got), type == REG_SZ ? "text" : Classify(data).c_str());
+    }
+    RegCloseKey(h);
+    return 0;
+}
+
+int WaitWindow(const char* cls, const char* title, int ms) {
+    for (int waited = 0; waited <= ms; waited += 50) {
+        if (FindWindowA(cls, title)) return 0;
+        Sleep(50);
+    }
+    return 1;
+}
+
+int CloseWindow(const char* cls, const char* title) {
+    HWND w = FindWindowA(cls, title);
+    if (!w) return 0;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    for (int waited = 0; waited < 10000; waited += 50) {
+        if (!IsWindow(w)) return 0;
+        Sleep(50);
+    }
+    return 1;
+}
+
+int WatchTitle(const char* title, int ms) {
+    int existed = 0, visible = 0, visibleLate = 0;
+    DWORD start = GetTickCount();
+    while (static_cast<int>(GetTickCount() - start) < ms) {
+        HWND w = FindWindowA(nullptr, title);
+        if (w) {
+            ++existed;
+            if (IsWindowVisible(w)) {
+                ++visible;
+                if (GetTickCount() - start > 500) ++visibleLate;
+            }
+        }
+        Sleep(50);
+    }
+    std::printf("existed=%d visible=%d visible-late=%d\n", existed, visible, visibleLate);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 64;
+    std::string cmd = argv[1];
+    if (cmd == "set-string" && argc == 5) return SetString(argv[2], argv[3], argv[4]);
+    if (cmd == "set-profiles" && argc == 6) return SetProfiles(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (cmd == "make-key" && argc == 3) return MakeKey(argv[2]);
+    if (cmd == "delete-tree" && argc == 3) {
+        LONG r = DeleteTree(HKEY_LOCAL_MACHINE, argv[2]);
+        return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND ? 0 : 2;
+    }
+    if (cmd == "dump" && argc == 3) return Dump(argv[2]);
+    if (cmd == "wait-window" && argc == 5) return WaitWindow(argv[2], argv[3], std::atoi(argv[4]));
+    if (cmd == "close-window" && argc == 4) return CloseWindow(argv[2], argv[3]);
+    if (cmd == "watch-title" && argc == 4) return WatchTitle(argv[2], std::atoi(argv[3]));
+    return 64;
+}
