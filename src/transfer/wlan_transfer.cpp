@@ -32,7 +32,7 @@ static_assert(sizeof(INTERFACE_PIECE) - 1 == 13, "interface piece");
 // netsh needs three seconds to take a profile before the next one is handed over.
 const DWORD ADD_PAUSE_MS = 3000;
 
-bool ModeIs(const char* mode, char letter) {
+bool ModeTextIs(const char* mode, char letter) {
     // The whole mode text, terminator included: "/rx" or "/R" is no restore.
     return mode[0] == '/' && mode[1] == letter && mode[2] == '\0';
 }
@@ -217,8 +217,8 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
 }  // namespace
 
 bool TransferWlanProfiles(const char* connectionName, const char* mode, CCorvaneDlg* dlg) {
-    bool backup = ModeIs(mode, 'b');
-    bool restore = !backup && ModeIs(mode, 'r');
+    bool backup = ModeTextIs(mode, 'b');
+    bool restore = !backup && ModeTextIs(mode, 'r');
     if (!backup && !restore) return true;
 
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
