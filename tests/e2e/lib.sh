@@ -105,6 +105,20 @@ e2e_commands_since() {
   awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s { printf "%d %s\n", $1 - s, $2 }' "$E2E_DOUBLES_LOG"
 }
 
+# The tool never waits for its children, so a double may log its start after the tool has ended:
+# wait (up to 15 s) until N starts since a time are in the log.
+e2e_wait_starts() {
+  local n=$1 since=$2 i
+  for i in $(seq 150); do
+    [ "$(awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s' "$E2E_DOUBLES_LOG" | wc -l)" -ge "$n" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The commands in the order the tool started them, as its trace shows them.
+e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG"; }
+
 e2e_outcomes() { awk -F'\t' 'NF == 3 { print $2 " -> " $3 }' "$E2E_DOUBLES_LOG"; }
 
 e2e_check() {

@@ -15,6 +15,7 @@ e2e_start_viewer
 echo "backup"
 e2e_run_tool /b "$E2E_PREFIX_HW"
 backup_start=$E2E_RUN_START
+e2e_wait_starts 1 "$backup_start"
 iface=$(e2e_probe dump "$E2E_INTERFACES_KEY\\$E2E_GUID")
 service=$(e2e_probe dump "$E2E_SERVICE_KEY")
 e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000

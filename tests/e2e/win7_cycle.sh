@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Windows 7: a backup has netsh export the connection's profiles into ProfileBackup beside the
+# tool; a restore, once the device opens, adds every file found there back, 3 s apart.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2" win7_cycle
+
+e2e_set_windows win7
+e2e_install_adapter
+e2e_device_on
+mkdir -p "$E2E_APP/ProfileBackup"
+e2e_start_viewer
+
+echo "backup"
+e2e_run_tool /b "$E2E_PREFIX_HW"
+backup_start=$E2E_RUN_START
+e2e_wait_starts 2 "$backup_start"
+sleep 1  # the export runs on after the tool has ended
+expected_backup="devcon rescan
+netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
+e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000
+e2e_check "backup started rescan, then one export into ProfileBackup for the connection" e2e_same "$(e2e_traced_commands)" "$expected_backup"
+e2e_check "the doubles were started with exactly those command lines" e2e_same "$(e2e_commands_since "$backup_start" | cut -d' ' -f2- | sort)" "$(echo "$expected_backup" | sort)"
+files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | sort)
+e2e_check "the export left two profile files" e2e_same "$(echo "$files" | wc -l)" 2
+
+echo "reinstall: adapter removed, restore started, keys and device back after 3 s"
+e2e_remove_adapter
+e2e_device_off
+( sleep 3; e2e_install_adapter; e2e_device_on ) &
+appear_pid=$!
+e2e_run_tool /r "$E2E_PREFIX_HW"
+restore_start=$E2E_RUN_START
+wait "$appear_pid"
+e2e_stop_viewer
+commands=$(e2e_commands_since "$restore_start")
+echo "$commands" | sed 's/^/    /'
+adds=$(echo "$commands" | grep ' netsh wlan add profile ')
+e2e_check "restore started rescan and one add per file" e2e_same "$(echo "$commands" | wc -l)" 3
+expected=""
+while IFS= read -r f; do
+  expected+="netsh wlan add profile filename=\"C:\\corvane\\ProfileBackup\\$f\" interface=\"$E2E_CONNECTION\""$'\n'
+done <<<"$files"
+e2e_check "every exported file was added, each command exact" e2e_same "$(echo "$adds" | cut -d' ' -f2- | sort)" "$(printf '%s' "$expected" | sort)"
+t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
+t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
+e2e_check "adds 3 s apart ($((t2 - t1)) ms)" e2e_between "$((t2 - t1))" 2800 4000
+e2e_check "run ended 3 s after the last add (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t2))" 2800 4500
+e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
+e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
+e2e_finish
