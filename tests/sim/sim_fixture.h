@@ -76,7 +76,25 @@ inline void SetWindows(DWORD major, DWORD minor, bool wow64 = false) {
 inline int RunTool(const std::string& args) {
     std::string full = "\"C:\\Program Files\\Corvane\\corvane.exe\" " + args;
     winsim::SetCommandLine(full);
+    winsim::Record("run-start", args);
     return CorvaneMain(GetCommandLineA());
+}
+
+// The events of the given kinds since the last RunTool, leaving out the test's own set-up.
+inline std::vector<winsim::Event> RunEvents(std::initializer_list<const char*> kinds) {
+    std::vector<winsim::Event> all = winsim::Events(kinds);
+    const auto& tl = winsim::Timeline();
+    size_t start = 0;
+    for (size_t i = 0; i < tl.size(); ++i)
+        if (tl[i].kind == "run-start") start = i;
+    size_t skip = 0;
+    for (size_t i = 0; i < start; ++i)
+        for (const char* k : kinds)
+            if (tl[i].kind == k) {
+                ++skip;
+                break;
+            }
+    return std::vector<winsim::Event>(all.begin() + static_cast<long>(skip), all.end());
 }
 
 inline std::vector<std::string> Commands() {

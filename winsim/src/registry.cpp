@@ -185,7 +185,12 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
     if (!parent) return ERROR_INVALID_HANDLE;
     if (parent->deleted) return ERROR_KEY_DELETED;
     Key* k = Walk(parent, lpSubKey);
-    if (!k) return ERROR_FILE_NOT_FOUND;
+    std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
+    if (!k) {
+        Record("reg-open", path + " (not found)");
+        return ERROR_FILE_NOT_FOUND;
+    }
+    Record("reg-open", path);
     *phkResult = NewHandle(k, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
     return ERROR_SUCCESS;
 }

@@ -21,7 +21,7 @@ void Reset();
 
 struct Event {
     DWORD t;            // virtual milliseconds since Reset
-    std::string kind;   // "process", "reg-set", "reg-delete", "sleep", "timer-set", "timer-kill",
+    std::string kind;   // "process", "reg-open", "reg-set", "reg-delete", "sleep", "timer-set", "timer-kill",
                         // "copydata", "seticon", "show", "draw-icon", "erase-bkgnd", "redirect-off",
                         // "redirect-on", "dialog-init", "dialog-end", "dialog-stuck", "message", "action"
     std::string detail;
