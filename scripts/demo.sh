@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The tool's main job, shown on a simulated machine: under Wine, with recording stand-ins for
+# devcon and netsh, a Windows XP machine and then a Windows 7 machine each have their adapter's
+# profiles backed up, the adapter uninstalled and installed again, and the profiles restored.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+
+echo "Building the 64-bit Windows programs (corvane.exe, corvane-trace.exe, the doubles)..."
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
+
+source tests/e2e/lib.sh
+build="$root/build/win64"
+
+show_profiles() {
+  local title=$1 key=$2 lines
+  lines=$(e2e_probe dump "$key" | grep '^Static#' || true)
+  printf '    %-44s ' "$title:"
+  if [ -z "$lines" ]; then echo "none"; else echo "$(echo "$lines" | wc -l) profile(s)"; echo "$lines" | sed 's/^/        /'; fi
+}
+
+show_commands() {
+  echo "    commands the tool started (seconds after it started):"
+  e2e_commands_since "$1" | awk '{ t = $1 / 1000; $1 = ""; printf "        %6.1f s %s\n", t, substr($0, 2) }'
+}
+
+show_trace() {
+  echo "    trace lines the viewer received:"
+  sed 's/^/        /' "$E2E_TRACE_LOG"
+  : >"$E2E_TRACE_LOG"
+}
+
+run() {
+  echo "  \$ corvane.exe $*"
+  e2e_run_tool "$@"
+  echo "    the run took $(awk -v ms="$E2E_RUN_MS" 'BEGIN { printf "%.1f", ms / 1000 }') s"
+}
+
+cycle_xp() {
+  e2e_init "$build" "$root" demo-xp
+  e2e_set_windows winxp
+  e2e_install_adapter
+  e2e_probe set-profiles "$E2E_INTERFACES_KEY\\$E2E_GUID" 0 3 600
+  e2e_device_on
+  e2e_start_viewer
+  echo
+  echo "== Windows XP: profiles are registry values of the Wireless Zero Configuration service"
+  echo "   adapter $E2E_PREFIX_HW, instance $E2E_GUID"
+  show_profiles "adapter's interface key before" "$E2E_INTERFACES_KEY\\$E2E_GUID"
+  show_profiles "service key before" "$E2E_SERVICE_KEY"
+  echo
+  echo "-- backup, before the driver installer removes the adapter"
+  run /b "$E2E_PREFIX_HW"
+  local start=$E2E_RUN_START
+  e2e_wait_starts 1 "$start" || true
+  show_commands "$start"
+  show_trace
+  show_profiles "adapter's interface key after the backup" "$E2E_INTERFACES_KEY\\$E2E_GUID"
+  show_profiles "service key after the backup" "$E2E_SERVICE_KEY"
+  echo
+  echo "-- the adapter is uninstalled; the restore starts at once and waits for it"
+  echo "   (its registry keys come back after 4 s, its device opens after 8 s)"
+  e2e_remove_adapter
+  e2e_device_off
+  ( sleep 4; e2e_install_adapter; sleep 4; e2e_device_on ) &
+  local appear=$!
+  run /r "$E2E_PREFIX_HW"
+  start=$E2E_RUN_START
+  wait "$appear"
+  e2e_wait_starts 3 "$start" || true
+  show_commands "$start"
+  show_trace
+  show_profiles "adapter's interface key after the restore" "$E2E_INTERFACES_KEY\\$E2E_GUID"
+  show_profiles "service key after the restore" "$E2E_SERVICE_KEY"
+  [ "$(e2e_probe dump "$E2E_INTERFACES_KEY\\$E2E_GUID" | grep -c '^Static#')" = 3 ] || demo_ok=0
+  e2e_cleanup
+  trap - EXIT
+}
+
+cycle_win7() {
+  e2e_init "$build" "$root" demo-win7
+  e2e_set_windows win7
+  e2e_install_adapter
+  e2e_device_on
+  mkdir -p "$E2E_APP/ProfileBackup"
+  e2e_start_viewer
+  echo
+  echo "== Windows 7: profiles go through netsh into C:\\corvane\\ProfileBackup"
+  echo "   adapter $E2E_PREFIX_HW, connection \"$E2E_CONNECTION\""
+  echo
+  echo "-- backup"
+  run /b "$E2E_PREFIX_HW"
+  local start=$E2E_RUN_START
+  e2e_wait_starts 2 "$start" || true
+  sleep 1
+  show_commands "$start"
+  show_trace
+  echo "    ProfileBackup now holds:"
+  ls -1 "$E2E_APP/ProfileBackup" | sed 's/^/        /'
+  echo
+  echo "-- the adapter is uninstalled; the restore waits for it (keys and device back after 3 s)"
+  e2e_remove_adapter
+  e2e_device_off
+  ( sleep 3; e2e_install_adapter; e2e_device_on ) &
+  local appear=$!
+  run /r "$E2E_PREFIX_HW"
+  start=$E2E_RUN_START
+  wait "$appear"
+  show_commands "$start"
+  show_trace
+  echo "    what the netsh stand-in found for each add:"
+  e2e_outcomes | grep 'add profile' | sed 's/^/        /'
+  [ "$(e2e_outcomes | grep -c 'add profile.*file=exists')" = 2 ] || demo_ok=0
+  e2e_cleanup
+  trap - EXIT
+}
+
+demo_ok=1
+cycle_xp
+cycle_win7
+echo
+if [ "$demo_ok" = 1 ]; then
+  echo "Done: on both machines every profile was saved and put back."
+else
+  echo "Something did not come back as it should: see the account above."
+  exit 1
+fi
