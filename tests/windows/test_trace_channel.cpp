@@ -175,7 +175,12 @@ protected:
         }
     }
     void SetUp() override {
-        ASSERT_EQ(FindWindowA(kViewerClass, kViewerTitle), (HWND)NULL) << "a trace viewer is still running";
+        // A viewer left over from a run that crashed in this build's own prefix would take the
+        // lines meant for ours; ask it to close first.
+        HWND stale = FindWindowA(kViewerClass, kViewerTitle);
+        if (stale != NULL) PostMessageA(stale, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([] { return FindWindowA(kViewerClass, kViewerTitle) == NULL; }, 10000))
+            << "a trace viewer is still running";
         traceLog_ = TempPath("trace");
         doubleLog_ = TempPath("double");
         SetEnvironmentVariableA("CORVANE_DOUBLE_LOG", doubleLog_.c_str());
