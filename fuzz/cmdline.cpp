@@ -1,0 +1,101 @@
+// The command line is the tool's whole input and whoever starts it chooses every byte. Whatever it
+// holds, the run request must come out of the split with every text terminated inside its own
+// buffer, and the lines the split refuses (more than 259 characters, or not empty and without a
+// blank) must leave an empty mode and nothing else written.
+//
+// Input: the process's whole command line, as GetCommandLineA would give it. It is split twice:
+// as the tool does it, after CommandLineText has taken the program name off, and as it stands,
+// which reaches the texts CommandLineText never yields (leading blanks and control characters).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/cmdline.h"
+#include "fuzz_input.h"
+
+namespace {
+
+// What the split has not written still holds this.
+const unsigned char kUnwritten = 0xA5;
+
+// Each field in a block of its own on the heap, so that AddressSanitizer sees a write or read
+// one byte past any of them (in the host dialog they lie back to back, where it would not).
+template <size_t N>
+char (&NewField())[N] {
+    auto* field = static_cast<char(*)[N]>(std::malloc(N));
+    std::memset(*field, kUnwritten, N);
+    return *field;
+}
+
+template <size_t N>
+bool Untouched(const char (&field)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<unsigned char>(field[i]) != kUnwritten) return false;
+    return true;
+}
+
+template <size_t N>
+bool Terminated(const char (&field)[N]) {
+    return std::memchr(field, '\0', N) != nullptr;
+}
+
+void CheckSplit(const std::string& text) {
+    char(&mode)[3] = NewField<3>();
+    char(&adapter)[260] = NewField<260>();
+    char(&saved)[260] = NewField<260>();
+    char(&subId)[9] = NewField<9>();
+
+    // A copy of exactly the text's size, so a read past its terminator is seen too.
+    char* input = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(input, text.c_str(), text.size() + 1);
+    SplitCommandLine(input, mode, adapter, saved, subId);
+
+    size_t n = text.size();
+    bool refused = n > 259 || (n > 0 && text.find(' ') == std::string::npos);
+    if (n == 0 || refused) {
+        // No mode, so no run; and nothing that a later step could read as a prefix.
+        FUZZ_CHECK(mode[0] == 0 && mode[1] == 0 && mode[2] == 0);
+        FUZZ_CHECK(Untouched(adapter) && Untouched(saved) && Untouched(subId));
+        FUZZ_CHECK(!ModeIs(mode, "/b") && !ModeIs(mode, "/r"));
+    } else {
+        FUZZ_CHECK(mode[0] == text[0] && mode[1] == (n > 1 ? text[1] : '\0') && mode[2] == '\0');
+        FUZZ_CHECK(ModeIs(mode, "/b") == (n >= 2 && text[0] == '/' && text[1] == 'b'));
+        FUZZ_CHECK(ModeIs(mode, "/r") == (n >= 2 && text[0] == '/' && text[1] == 'r'));
+
+        // The prefix is everything after the last blank, whole, in both copies.
+        std::string prefix = text.substr(text.rfind(' ') + 1);
+        FUZZ_CHECK(Terminated(adapter) && Terminated(saved) && Terminated(subId));
+        FUZZ_CHECK(prefix == adapter);
+        FUZZ_CHECK(prefix == saved);
+        // The sub-ID is the prefix's characters at offsets 13 to 20, however long the prefix is.
+        std::string expectedSubId = prefix.size() > 13 ? prefix.substr(13, 8) : std::string();
+        FUZZ_CHECK(expectedSubId == subId);
+    }
+
+    std::free(input);
+    std::free(&mode);
+    std::free(&adapter);
+    std::free(&saved);
+    std::free(&subId);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1024) return 0;  // four times the longest accepted line is plenty
+    std::string line(reinterpret_cast<const char*>(data), size);
+    line = line.substr(0, line.find('\0'));
+
+    char* full = static_cast<char*>(std::malloc(line.size() + 1));
+    std::memcpy(full, line.c_str(), line.size() + 1);
+    const char* text = CommandLineText(full);
+    // The text is a tail of the command line, without the characters 1 to 32 in front.
+    FUZZ_CHECK(text >= full && text <= full + line.size());
+    FUZZ_CHECK(static_cast<unsigned char>(text[0]) == 0 || static_cast<unsigned char>(text[0]) > ' ');
+    CheckSplit(text);
+    std::free(full);
+
+    CheckSplit(line);
+    return 0;
+}

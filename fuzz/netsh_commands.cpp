@@ -1,0 +1,213 @@
+// The netsh command lines are built from texts the tool does not control: the connection name
+// (set by the user), the profile files' names (whatever lies in the folder) and the executable's
+// path (wherever the installer put it). Every command must either be refused, with its
+// "[Refused]" trace line, or be exactly one of the two forms with its four quotes, the values
+// between them free of quotes, and at most 599 characters:
+//   netsh wlan export profile folder="<dir>\ProfileBackup" interface="<connection>"
+//   netsh wlan add profile filename="<dir>\ProfileBackup\<file>" interface="<connection>"
+// and nothing the folder holds may be left out without a refusal saying so.
+//
+// Input: the mode, the version code, which redirection functions kernel32 lacks, the executable's
+// path, the connection name and the files put into the profile folder.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/corvane_dlg.h"
+#include "discovery/os_version.h"
+#include "fuzz_input.h"
+#include "platform/win32.h"
+#include "transfer/wlan_transfer.h"
+#include "winsim/control.h"
+
+namespace {
+
+const std::string kExportPrefix = "netsh wlan export profile folder=\"";
+const std::string kAddPrefix = "netsh wlan add profile filename=\"";
+const std::string kInterfacePiece = "\" interface=\"";
+const size_t kLongestCommand = 599;
+const size_t kLongestPath = 259;
+
+bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
+
+// The command that the folder value and the connection name make; refused when either value
+// holds a quote or the line would not fit its buffer.
+struct Expected {
+    bool refused;
+    std::string command;
+};
+
+Expected Command(const std::string& prefix, const std::string& value, const std::string& connection) {
+    Expected e;
+    e.command = prefix + value + kInterfacePiece + connection + "\"";
+    e.refused = HasQuote(value) || HasQuote(connection) || e.command.size() > kLongestCommand;
+    return e;
+}
+
+// Exactly one of the two forms: its prefix, a first value without quotes, the interface piece, a
+// second value without quotes and the closing quote; four quotes in all.
+bool WellFormed(const std::string& command) {
+    if (command.size() > kLongestCommand) return false;
+    if (std::count(command.begin(), command.end(), '"') != 4 || command.back() != '"') return false;
+    const std::string* prefix = nullptr;
+    if (command.compare(0, kExportPrefix.size(), kExportPrefix) == 0) prefix = &kExportPrefix;
+    if (command.compare(0, kAddPrefix.size(), kAddPrefix) == 0) prefix = &kAddPrefix;
+    if (prefix == nullptr) return false;
+    size_t closing = command.find('"', prefix->size());
+    return command.compare(closing, kInterfacePiece.size(), kInterfacePiece) == 0;
+}
+
+// Trace lines as the viewer takes them: the payload's text up to its first zero.
+std::vector<std::string> TraceLines(HWND viewer) {
+    std::vector<std::string> lines;
+    for (const winsim::CopyData& message : winsim::CopyDataReceived(viewer)) {
+        FUZZ_CHECK(message.payload.size() == 255);
+        auto end = std::find(message.payload.begin(), message.payload.end(), 0);
+        lines.emplace_back(message.payload.begin(), end);
+    }
+    return lines;
+}
+
+size_t CountEvents(const char* kind) { return winsim::Events({kind}).size(); }
+
+// The names a search of the pattern yields, in its order: what the tool should have found.
+std::vector<std::string> Listing(const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The executable's path as Windows can give it: any bytes but those no Windows path holds (the
+// double quote among them, so the folder value can never end early on its own account).
+std::string ExePath(FuzzInput& in) {
+    std::string path;
+    if (in.Bool()) {
+        path = in.Text(400);
+    } else {
+        // A path of parts, mostly like a real one, some very long.
+        path = in.Bool() ? "D:" : in.Text(8);
+        unsigned parts = in.Below(6);
+        for (unsigned i = 0; i < parts; ++i) path += "\\" + in.Text(in.Bool() ? 20 : 120);
+        path += "\\" + (in.Bool() ? std::string("tool.exe") : in.Text(30));
+    }
+    std::string usable;
+    for (char c : path) {
+        bool control = static_cast<unsigned char>(c) < 32;
+        if (!control && std::strchr("\"<>|*?", c) == nullptr) usable += c;
+    }
+    return usable;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    winsim::Reset();
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+
+    // The mode's three bytes in a block of their own: a read past them is seen.
+    char* mode = static_cast<char*>(std::malloc(3));
+    unsigned modeChoice = in.Below(4);
+    if (modeChoice == 0) std::memcpy(mode, "/b", 3);
+    if (modeChoice == 1) std::memcpy(mode, "/r", 3);
+    if (modeChoice >= 2)
+        for (int i = 0; i < 3; ++i) mode[i] = static_cast<char>(in.Byte());
+    bool backup = std::memcmp(mode, "/b", 3) == 0;
+    bool restore = std::memcmp(mode, "/r", 3) == 0;
+
+    static const int kCodes[] = {OS_VISTA, OS_VISTA_WOW64, OS_WIN7, OS_WIN7_WOW64, OS_WINXP};
+    int code = kCodes[in.Below(5)];
+    unsigned missing = in.Byte();
+    if (missing & 1) winsim::RemoveExport("Wow64DisableWow64FsRedirection");
+    if (missing & 2) winsim::RemoveExport("Wow64RevertWow64FsRedirection");
+    if (missing & 4) winsim::SetKernel32Loadable(false);
+
+    std::string exe = ExePath(in);
+    winsim::SetModuleFileName(exe);
+    std::string connection = in.Bool() ? std::string("Wireless Network Connection") : in.Text(300);
+
+    // The folder beside the executable; entries whose names hold a backslash or a slash land in
+    // subfolders of it, as they would be on a disk.
+    size_t lastBackslash = exe.rfind('\\');
+    bool pathUsable = !exe.empty() && exe.size() <= kLongestPath && lastBackslash != std::string::npos;
+    std::string dir = lastBackslash != std::string::npos ? exe.substr(0, lastBackslash) : std::string();
+    std::string folder = dir + "\\ProfileBackup";
+    if (in.Bool()) winsim::AddDirectory(folder);
+    unsigned files = in.Below(9);
+    for (unsigned i = 0; i < files; ++i) {
+        std::string name = in.Text(in.Bool() ? 40 : 200);
+        if (in.Below(4) != 0) name += ".xml";
+        winsim::AddFile(folder + "\\" + name);
+    }
+
+    CCorvaneDlg dlg;
+    dlg.m_nOsCode = code;
+    char* connectionCopy = static_cast<char*>(std::malloc(connection.size() + 1));
+    std::memcpy(connectionCopy, connection.c_str(), connection.size() + 1);
+
+    bool result = TransferWlanProfiles(connectionCopy, mode, &dlg);
+
+    std::vector<std::string> commands;
+    for (const winsim::ProcessStart& p : winsim::Processes()) commands.push_back(p.cmdLine);
+    std::vector<std::string> lines = TraceLines(viewer);
+    FUZZ_CHECK(winsim::OpenHandleCount() == 0);
+    FUZZ_CHECK(!winsim::RedirectionOff());
+    FUZZ_CHECK(CountEvents("redirect-off") == CountEvents("redirect-on"));
+    if (code != OS_VISTA_WOW64 && code != OS_WIN7_WOW64) FUZZ_CHECK(CountEvents("redirect-off") == 0);
+    for (const std::string& command : commands) FUZZ_CHECK(WellFormed(command));
+
+    // What the trace shows, one entry per command the tool dealt with: 'S' for a start (whose two
+    // lines are "[CreateProcess]..." and "result=..."), 'R' for a refusal.
+    std::string shown;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 15, "[CreateProcess]") == 0) shown += 'S';
+        if (line.compare(0, 9, "[Refused]") == 0) shown += 'R';
+    }
+    FUZZ_CHECK(lines.size() == shown.size() + std::count(shown.begin(), shown.end(), 'S'));
+
+    if (!backup && !restore) {
+        FUZZ_CHECK(result && commands.empty() && lines.empty() && CountEvents("redirect-off") == 0);
+    } else if (!pathUsable) {
+        FUZZ_CHECK(!result && commands.empty() && shown == "R");
+    } else if (backup) {
+        Expected e = Command(kExportPrefix, folder, connection);
+        if (folder.size() > kLongestPath || e.refused) {
+            FUZZ_CHECK(!result && commands.empty() && shown == "R");
+        } else {
+            FUZZ_CHECK(result && commands.size() == 1 && commands[0] == e.command && shown == "S");
+        }
+        FUZZ_CHECK(CountEvents("sleep") == 0);
+    } else {
+        std::string prefix = folder + "\\";
+        if (prefix.size() + 5 > kLongestPath) {
+            FUZZ_CHECK(!result && commands.empty() && shown == "R");
+        } else {
+            // Every entry the search yields, the last one first: started as its exact command,
+            // or refused with a line of its own.
+            std::vector<std::string> names = Listing(prefix + "*.xml");
+            std::string expectedShown;
+            std::vector<std::string> expectedCommands;
+            for (auto it = names.rbegin(); it != names.rend(); ++it) {
+                Expected e = Command(kAddPrefix, prefix + *it, connection);
+                expectedShown += e.refused ? 'R' : 'S';
+                if (!e.refused) expectedCommands.push_back(e.command);
+            }
+            FUZZ_CHECK(shown == expectedShown);
+            FUZZ_CHECK(commands == expectedCommands);
+            FUZZ_CHECK(result == !commands.empty());
+            FUZZ_CHECK(CountEvents("sleep") == commands.size());
+        }
+    }
+
+    std::free(connectionCopy);
+    std::free(mode);
+    return 0;
+}
