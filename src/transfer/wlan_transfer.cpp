@@ -181,18 +181,20 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
     }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
-    bool complete = true;
+    const char* incomplete = nullptr;
     do {
         if (!AppendName(names, found.cFileName)) {
-            complete = false;
+            incomplete = "no memory for the list of profile files";
             break;
         }
     } while (FindNextFileA(search, &found));
+    // Only "no more files" ends a listing; any other failure leaves entries unseen.
+    if (!incomplete && GetLastError() != ERROR_NO_MORE_FILES) incomplete = "the profile folder could not be listed to its end";
     FindClose(search);
-    if (!complete) {
+    if (incomplete) {
         // Restoring some of the profiles and dropping the others unseen would be worse than none.
         std::free(names.bytes);
-        TraceRefusal("profile restore", nullptr, "no memory for the list of profile files");
+        TraceRefusal("profile restore", nullptr, incomplete);
         TurnRedirectionOn(redirected, saved);
         return false;
     }

@@ -257,31 +257,8 @@ std::string Join(const std::vector<std::string>& v) {
 // never ends.
 bool CannotFail(const std::string& function) { return function == "EndDialog"; }
 
-// Faults of the tool that the sweep has found and that are still open: tolerated here, by
-// scenario kind and function only, so that every other call site stays checked. Each has a
-// disabled test below that states the sound behaviour; when it is mended, drop its row and
-// enable its test.
-struct KnownFault {
-    const char* scenarioPrefix;
-    const char* function;
-    const char* what;
-};
-const KnownFault kKnownFaults[] = {
-    {"Windows 7", "FindNextFileA",
-     "a listing of ProfileBackup that fails midway is taken as complete: the files after the failure "
-     "are never added, and no trace line says so"},
-};
-
-const KnownFault* Known(const Scenario& s, const std::string& function) {
-    for (const KnownFault& k : kKnownFaults)
-        if (std::string(s.name).compare(0, std::strlen(k.scenarioPrefix), k.scenarioPrefix) == 0 &&
-            s.args[1] == 'r' && function == k.function)
-            return &k;
-    return nullptr;
-}
-
 TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
-    int sites = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0, runsKnown = 0;
+    int sites = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
 
@@ -331,12 +308,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
             runsStuck += !o.stuck.empty();
             runsLeaking += !o.leaks.empty();
             runsLosing += !o.losses.empty();
-            const KnownFault* known = Known(s, function);
-            if (known && o.stuck.empty() && o.leaks.empty() && !o.losses.empty()) {
-                ++runsKnown;
-                std::printf("[ fault sweep ] KNOWN FAULT %s, call %d (%s): %s\n", s.name, n, function.c_str(),
-                            known->what);
-            } else if (!o.stuck.empty() || !o.leaks.empty() || !o.losses.empty()) {
+            if (!o.stuck.empty() || !o.leaks.empty() || !o.losses.empty()) {
                 ADD_FAILURE() << s.name << ": call " << n << " (" << function << ", error " << ErrorFor(function)
                               << ") failing: " << Join(o.stuck) << (o.stuck.empty() ? "" : "; ") << Join(o.leaks)
                               << (o.leaks.empty() ? "" : "; ") << Join(o.losses);
@@ -355,20 +327,17 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
-    RecordProperty("runs_losing_by_known_fault", runsKnown);
-    std::printf("[ fault sweep ] %d scenarios x %d call sites, %d losses (%d by known faults), %d leaks, %d runs not "
-                "ending\n",
-                scenarios, sites, runsLosing, runsKnown, runsLeaking, runsStuck);
+    std::printf("[ fault sweep ] %d scenarios x %d call sites, %d losses, %d leaks, %d runs not ending\n", scenarios,
+                sites, runsLosing, runsLeaking, runsStuck);
 }
 
-// ---- Faults the sweep found, stated as the behaviour they should have ---------------------------
+// ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------
 
 // FindNextFileA failing midway (ERROR_NOT_ENOUGH_MEMORY here; on a real machine also a folder
-// that vanishes or a dropped network path) is taken as the end of the listing, so the restore
-// adds the first files only and ends as if it had added all. Running out of memory for the list
-// is already refused whole, with a trace line, because a silent partial restore is worse than
-// none; a listing that fails should end the same way.
-TEST(FaultSweepFindings, DISABLED_RestoreWhoseProfileListingFailsMidwayAddsNoneAndSaysWhy) {
+// that vanishes or a dropped network path) must not pass for the end of the listing: the restore
+// would add the first files only and end as if it had added all. Like running out of memory for
+// the list, it is refused whole, with a trace line.
+TEST(FaultSweepFindings, RestoreWhoseProfileListingFailsMidwayAddsNoneAndSaysWhy) {
     winsim::Reset();
     StageWin7Restore(false);
     winsim::FailCall("FindNextFileA", 1, ERROR_NOT_ENOUGH_MEMORY);
