@@ -68,7 +68,8 @@ HDC const kDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
 
 std::string Hex(uintptr_t v) {
     char b[32];
-    std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
+    // "0x" and at most 16 hex digits: always fits.
+    (void)std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
     return b;
 }
 
@@ -415,7 +416,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
         return FALSE;
     }
     if (!hWnd || hWnd != u().dialog || !lpRect) return FALSE;
-    *lpRect = RECT{0, 0, u().iconic ? u().clientW : u().clientW, u().clientH};
+    // The size a test set, minimised or not: the tool centres its icon in whatever it is given.
+    *lpRect = RECT{0, 0, u().clientW, u().clientH};
     return TRUE;
 }
 
