@@ -110,7 +110,9 @@ FsEntry* FindEntry(const std::string& path) {
 void AddEntry(const std::string& path, bool dir) {
     std::string folder, name;
     SplitPath(path, &folder, &name);
+    // cppcheck-suppress knownConditionTrueFalse ; it takes both texts for still empty, but SplitPath wrote them
     if (name.empty()) return;
+    // cppcheck-suppress knownConditionTrueFalse ; as above
     if (!folder.empty() && !FolderExists(folder)) AddEntry(folder, true);
     if (FindEntry(path)) return;
     k().folders[detail::Upper(folder)].push_back(FsEntry{name, dir, k().seq++});
@@ -242,9 +244,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
     std::string path = lpFileName ? lpFileName : "";
     char detail[160];
-    std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
-                  dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition, dwFlagsAndAttributes,
-                  hTemplateFile ? "set" : "null");
+    // Six fields of at most ten characters each and fixed words: always fits.
+    (void)std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
+                        dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition, dwFlagsAndAttributes,
+                        hTemplateFile ? "set" : "null");
     Record("create-file", path + detail);
     if (DWORD e = detail::Enter("CreateFileA")) {
         SetLastError(e);
@@ -409,13 +412,16 @@ DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR lpFilename, DWORD nSize) {
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
-    Record("find-first", lpFileName ? lpFileName : "");
+    // A null pattern names no folder and fails like one that is not there, rather than crashing
+    // the test through a string made from null.
+    std::string pattern = lpFileName ? lpFileName : "";
+    Record("find-first", pattern);
     if (DWORD e = detail::Enter("FindFirstFileA")) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;
     }
     std::string folder, mask;
-    SplitPath(lpFileName, &folder, &mask);
+    SplitPath(pattern, &folder, &mask);
     std::string uf = detail::Upper(folder);
     auto it = k().folders.find(uf);
     if (it == k().folders.end()) {
@@ -442,7 +448,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     }
     FillFind(s->matches[0], lpFindFileData);
     s->next = 1;
-    return NewHandle(Kind::Search, lpFileName, s);
+    return NewHandle(Kind::Search, pattern, s);
 }
 
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
