@@ -42,6 +42,9 @@ typedef DWORD* LPDWORD;
 typedef BOOL* PBOOL;
 typedef LONG* PLONG;
 
+// The handle types under the names the platform's headers give them, so that a type in a
+// compiler message reads the same on winsim and on Windows.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 struct HKEY__;
 typedef HKEY__* HKEY;
 typedef HKEY* PHKEY;
@@ -55,6 +58,7 @@ typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
 struct HDC__;
 typedef HDC__* HDC;
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 typedef INT_PTR(WINAPI* FARPROC)();
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
