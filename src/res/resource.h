@@ -2,4 +2,4 @@
 #pragma once
 #define IDD_CORVANE_DIALOG 102
 #define IDR_MAINFRAME 128
-#define IDC_STATIC_TODO -1
+#define IDC_STATIC_TODO (-1)
