@@ -4,7 +4,9 @@
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
 
-CCorvaneApp theApp;
+// The framework's one application object. Its constructor only stores pointers, so nothing can
+// throw before main.
+CCorvaneApp theApp;  // NOLINT(cert-err58-cpp)
 
 CCorvaneApp::CCorvaneApp() = default;
 

@@ -35,6 +35,9 @@ bool BuildDeviceCommand(char (&cmd)[600], const char* verb, const char (&subId)[
 }
 }  // namespace
 
+// The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
+// and nothing reads the request when the dialog could not be created.
+// cppcheck-suppress uninitMemberVar
 CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent) {
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
