@@ -146,7 +146,8 @@ bool IsAdapterPresent(const char* instanceId)
     char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
     memcpy(path, "\\\\.\\", 4);
-    memcpy(path + 4, instanceId, length);
+    // The terminator is already there: the buffer was zero-filled and 4 + 255 < MAX_PATH.
+    memcpy(path + 4, instanceId, length);  // NOLINT(bugprone-not-null-terminated-result)
 
     HANDLE device = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
