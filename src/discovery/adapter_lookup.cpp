@@ -145,9 +145,10 @@ bool IsAdapterPresent(const char* instanceId)
 
     char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
-    memcpy(path, "\\\\.\\", 4);
-    // The terminator is already there: the buffer was zero-filled and 4 + 255 < MAX_PATH.
-    memcpy(path + 4, instanceId, length);  // NOLINT(bugprone-not-null-terminated-result)
+    // Both copies leave out the terminator on purpose: the buffer was zero-filled and
+    // 4 + 255 < MAX_PATH, so the byte after the ID is already one.
+    memcpy(path, "\\\\.\\", 4);  // NOLINT(bugprone-not-null-terminated-result)
+    memcpy(path + 4, instanceId, length);
 
     HANDLE device = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
