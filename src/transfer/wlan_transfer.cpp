@@ -53,7 +53,8 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
 
 void TraceTooLong(const char* what, const char* name, const char* text, long length, int limit) {
     char why[128];
-    std::snprintf(why, sizeof why, "the %s would be %ld characters, more than %d", text, length, limit);
+    // The texts are this file's own short words and two numbers: always fits.
+    (void)std::snprintf(why, sizeof why, "the %s would be %ld characters, more than %d", text, length, limit);
     TraceRefusal(what, name, why);
 }
 
@@ -63,6 +64,8 @@ void TraceTooLong(const char* what, const char* name, const char* text, long len
 // whether it was turned off, so that only what was turned off is turned back on.
 bool TurnRedirectionOff(PVOID* saved) {
     *saved = nullptr;
+    // Never released: kernel32 stays mapped for the process's whole life, and the functions
+    // looked up here are called again when redirection is turned back on.
     HMODULE kernel32 = LoadLibraryA("kernel32.dll");
     if (kernel32 == nullptr) return false;
     // Through void(*)(): GetProcAddress's generic type says nothing of the real signature.
@@ -70,8 +73,10 @@ bool TurnRedirectionOff(PVOID* saved) {
         reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64DisableWow64FsRedirection")));
     g_pfnWow64Revert = reinterpret_cast<PFN_WOW64_REVERT>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection")));
+    // cppcheck-suppress resourceLeak ; kernel32 is kept on purpose, see above
     if (g_pfnWow64Disable == nullptr || g_pfnWow64Revert == nullptr) return false;
     g_pfnWow64Disable(saved);
+    // cppcheck-suppress resourceLeak ; as above
     return true;
 }
 
@@ -114,7 +119,8 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
         return false;
     }
     char folder[PATH_BYTES] = {};
-    std::snprintf(folder, sizeof folder, "%.*s\\ProfileBackup", static_cast<int>(dirLength), exePath);
+    // Fits: its length was checked above.
+    (void)std::snprintf(folder, sizeof folder, "%.*s\\ProfileBackup", static_cast<int>(dirLength), exePath);
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, nullptr, "the connection name holds a double quote");
         return false;
@@ -165,8 +171,10 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
     }
     char folderPrefix[PATH_BYTES] = {};
     char pattern[PATH_BYTES] = {};
-    std::snprintf(folderPrefix, sizeof folderPrefix, "%.*sProfileBackup\\", static_cast<int>(dirLength + 1), exePath);
-    std::snprintf(pattern, sizeof pattern, "%s*.xml", folderPrefix);
+    // Both fit: the longer one's length was checked above.
+    (void)std::snprintf(folderPrefix, sizeof folderPrefix, "%.*sProfileBackup\\", static_cast<int>(dirLength + 1),
+                        exePath);
+    (void)std::snprintf(pattern, sizeof pattern, "%s*.xml", folderPrefix);
 
     // The search, every add command and every pause run with redirection off, so that netsh and
     // the folder are the 64-bit system's.
