@@ -65,9 +65,11 @@ void ShowLine(const char* text, size_t length) {
     if (prefix < 0) prefix = 0;
     memcpy(line + prefix, text, shown);
     line[prefix + shown] = '\0';
+    // Room is left for the note: the time takes at most 25 bytes and the note at most 28.
+    // cppcheck-suppress knownConditionTrueFalse ; true for a text longer than SHOWN_TEXT_MAX
     if (shown < length)
-        snprintf(line + prefix + shown, sizeof line - prefix - shown, " ... [%u more bytes]",
-                 static_cast<unsigned>(length - shown));
+        (void)snprintf(line + prefix + shown, sizeof line - prefix - shown, " ... [%u more bytes]",
+                       static_cast<unsigned>(length - shown));
 
     LRESULT count = SendMessageA(g_list, LB_GETCOUNT, 0, 0);
     if (count >= LIST_MAX_LINES) SendMessageA(g_list, LB_DELETESTRING, 0, 0);
@@ -100,7 +102,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             if (g_list == NULL) return -1;
             SendMessageA(g_list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
             // Wide enough for the longest line we show, so nothing hides past the right edge.
-            SendMessageA(g_list, LB_SETHORIZONTALEXTENT, 8 * LIST_LINE_BYTES, 0);
+            SendMessageA(g_list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(8) * LIST_LINE_BYTES, 0);
             return 0;
         }
         case WM_SIZE:
@@ -133,12 +135,15 @@ bool ReadArguments(const char** logPath) {
 void Complain(const char* what, const char* detail, DWORD error) {
     // No message box: the viewer also runs headless under test, where nobody would dismiss it.
     char text[1024];
+    // A log path too long for the message is shown cut: the complaint still says what failed.
     if (error != 0)
-        snprintf(text, sizeof text, "corvane-trace: %s %s (error %lu)\n", what, detail, static_cast<unsigned long>(error));
+        (void)snprintf(text, sizeof text, "corvane-trace: %s %s (error %lu)\n", what, detail,
+                       static_cast<unsigned long>(error));
     else
-        snprintf(text, sizeof text, "corvane-trace: %s\n", what);
+        (void)snprintf(text, sizeof text, "corvane-trace: %s\n", what);
     OutputDebugStringA(text);
-    fputs(text, stderr);
+    // A failed write to stderr has nowhere else to be reported.
+    (void)fputs(text, stderr);
 }
 
 }  // namespace
