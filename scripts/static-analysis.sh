@@ -54,7 +54,9 @@ mingw_flags=(--target=x86_64-w64-mingw32 --sysroot=/usr/x86_64-w64-mingw32 -nost
 # includes it, so each is counted once.
 findings() { grep -hE '^[^ ].*:[0-9]+:[0-9]+: (warning|error|style|performance|portability): .*\[[^]]+\]$' "$@" | sort -u; }
 
-# clang-tidy, two files at a time; each file's output goes to its own log so lines never mix.
+# clang-tidy, two files at a time, one file per run (clang-tidy 14's va_list checker reports a
+# false "uninitialized va_list" in trace.cpp when several files share one run); each file's
+# output goes to its own log so lines never mix.
 tidy_failed=0
 export root build work
 nl -nln -w1 -s' ' "$work/native.list" |
