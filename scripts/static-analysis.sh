@@ -58,7 +58,7 @@ findings() { grep -hE '^[^ ].*:[0-9]+:[0-9]+: (warning|error|style|performance|p
 # false "uninitialized va_list" in trace.cpp when several files share one run); each file's
 # output goes to its own log so lines never mix.
 tidy_failed=0
-export root build work
+export build work
 nl -nln -w1 -s' ' "$work/native.list" |
   xargs -P "$jobs" -L1 bash -c 'clang-tidy --quiet -p "$build" "$1" >"$work/tidy.$0.log" 2>&1 || echo "$1" >>"$work/tidy.failed"'
 i=0
@@ -71,7 +71,7 @@ wait
 findings "$work"/tidy.*.log >"$work/tidy.findings"
 tidy_count=$(wc -l <"$work/tidy.findings")
 if [ -s "$work/tidy.failed" ]; then
-  # A file clang-tidy could not compile shows its errors above; if it printed none, show all.
+  # A file clang-tidy could not compile shows its errors among the findings; with none, show all.
   if [ "$tidy_count" -eq 0 ]; then cat "$work"/tidy.*.log; fi
   echo "clang-tidy failed on: $(tr '\n' ' ' <"$work/tidy.failed")"
   tidy_failed=1
