@@ -101,7 +101,8 @@ std::string ExePath(FuzzInput& in) {
     std::string usable;
     for (char c : path) {
         bool control = static_cast<unsigned char>(c) < 32;
-        if (!control && std::strchr("\"<>|*?", c) == nullptr) usable += c;
+        // A double quote stays in: Windows allows none in a path, and the tool refuses one.
+        if (!control && std::strchr("<>|*?", c) == nullptr) usable += c;
     }
     return usable;
 }
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!backup && !restore) {
         FUZZ_CHECK(result && commands.empty() && lines.empty() && CountEvents("redirect-off") == 0);
-    } else if (!pathUsable) {
+    } else if (!pathUsable || HasQuote(dir)) {
         FUZZ_CHECK(!result && commands.empty() && shown == "R");
     } else if (backup) {
         Expected e = Command(kExportPrefix, folder, connection);

@@ -241,6 +241,12 @@ bool TransferWlanProfiles(const char* connectionName, const char* mode, CCorvane
         return false;
     }
     size_t dirLength = static_cast<size_t>(lastBackslash - exePath);
+    // Windows allows no double quote in a path; one here would end the quoted folder or file
+    // value early and hand netsh a different command.
+    if (std::memchr(exePath, '"', dirLength) != nullptr) {
+        TraceRefusal("netsh profile transfer", nullptr, "the executable's folder path holds a double quote");
+        return false;
+    }
 
     return backup ? ExportProfiles(connectionName, exePath, dirLength, dlg)
                   : RestoreProfiles(connectionName, exePath, dirLength, dlg);

@@ -269,6 +269,9 @@ std::vector<RefusalCase> RefusalCases() {
                            {"executable's path could not be read whole"}};
         failed.forcedError = ERROR_ACCESS_DENIED;
         cases.push_back(failed);
+        // A quote in the folder would end the quoted folder or file value early.
+        cases.push_back({"ExeFolderWithQuote" + m, "D:\\a\"b\\tool.exe", kConnection, {"x.xml"}, mode, false, {},
+                         {"folder path holds a double quote"}});
     }
     return cases;
 }
