@@ -22,7 +22,7 @@ run_preset() {
   fi
   echo "=== $preset: test"
   local out
-  out=$(ctest --preset "$preset" -j "$jobs" 2>&1)
+  out=$(ctest --preset "$preset" -j "$jobs" --test-output-size-passed 4000000 --output-junit "$root/build/$preset-results.xml" 2>&1)
   local rc=$?
   echo "$out"
   local line passed failed
@@ -45,6 +45,13 @@ for preset in ${CORVANE_PRESETS:-native asan win32 win64}; do
   run_preset "$preset"
 done
 
+
+# The reliability figures of this run, taken from the tests' own output (kept in the JUnit files).
+echo
+echo "Figures of this run:"
+cat build/*-results.xml 2>/dev/null |
+  grep -oE '(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ scenarios[^&<]*|\[ wzc property \] [0-9]+ cases tried|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ heap \][^&<]*)' |
+  sort -u | sed 's/^/  /' | tee build/figures.txt
 
 echo
 if [ ${#failed_presets[@]} -gt 0 ]; then
