@@ -1,0 +1,137 @@
+// The wrapped seam of the heap benchmark. The link (-Wl,--wrap, symbols from platform_calls.def)
+// sends every call that the tool's own objects make into winsim through one of these functions,
+// which raises the platform depth for the time of the call. The tool's library is linked as it
+// is built for the tests; nothing in it is recompiled or changed for counting.
+//
+// Where winsim calls back into the tool (the dialog procedure, and the optional kernel32
+// functions handed out by GetProcAddress, which the tool then calls directly), the callback is
+// replaced by a trampoline that sets the depth right on the way in and back on the way out.
+#include <cstring>
+#include <type_traits>
+
+#include "alloc_count.h"
+#include "platform_calls.h"
+#include "winsim/winapi.h"
+
+namespace {
+
+struct InPlatform {
+    InPlatform() { ++heapcount::PlatformDepth(); }
+    ~InPlatform() { --heapcount::PlatformDepth(); }
+    InPlatform(const InPlatform&) = delete;
+    InPlatform& operator=(const InPlatform&) = delete;
+};
+
+// Back in the tool's code, whatever depth winsim's call had reached.
+struct InTool {
+    int saved;
+    InTool() : saved(heapcount::PlatformDepth()) { heapcount::PlatformDepth() = 0; }
+    ~InTool() { heapcount::PlatformDepth() = saved; }
+    InTool(const InTool&) = delete;
+    InTool& operator=(const InTool&) = delete;
+};
+
+int g_unguarded = 0;
+
+}  // namespace
+
+int UnguardedCallbacks() { return g_unguarded; }
+
+#define CALL(type, name, symbol, params, args)                      \
+    decltype(::name) Real_##name __asm__("__real_" symbol);          \
+    decltype(::name) Wrap_##name __asm__("__wrap_" symbol);          \
+    type Wrap_##name params {                                       \
+        InPlatform scope;                                           \
+        return Real_##name args;                                    \
+    }
+#define HAND(type, name, symbol)                                    \
+    decltype(::name) Real_##name __asm__("__real_" symbol);          \
+    decltype(::name) Wrap_##name __asm__("__wrap_" symbol);
+#include "platform_calls.def"
+#undef CALL
+#undef HAND
+
+// A timer procedure would be the tool's code called from inside winsim; the tool passes none,
+// and if it ever did, the count could no longer tell the sides apart, so that is reported.
+UINT_PTR Wrap_SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    if (proc != nullptr) ++g_unguarded;
+    InPlatform scope;
+    return Real_SetTimer(window, id, elapse, proc);
+}
+
+namespace {
+DLGPROC g_toolDialogProc = nullptr;
+
+INT_PTR CALLBACK ToolDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    InTool scope;
+    return g_toolDialogProc(window, message, wParam, lParam);
+}
+}  // namespace
+
+INT_PTR Wrap_DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+    DLGPROC outer = g_toolDialogProc;
+    g_toolDialogProc = proc;
+    INT_PTR result;
+    {
+        InPlatform scope;
+        result = Real_DialogBoxParamA(instance, name, parent, proc != nullptr ? &ToolDialogProc : nullptr, param);
+    }
+    g_toolDialogProc = outer;
+    return result;
+}
+
+// The three optional kernel32 functions, as winsim hands them out, called back under the depth.
+namespace {
+typedef BOOL(WINAPI* IsWow64Fn)(HANDLE, PBOOL);
+typedef BOOL(WINAPI* DisableFn)(PVOID*);
+typedef BOOL(WINAPI* RevertFn)(PVOID);
+IsWow64Fn g_isWow64 = nullptr;
+DisableFn g_disable = nullptr;
+RevertFn g_revert = nullptr;
+
+BOOL WINAPI GuardedIsWow64(HANDLE process, PBOOL flag) {
+    InPlatform scope;
+    return g_isWow64(process, flag);
+}
+BOOL WINAPI GuardedDisable(PVOID* saved) {
+    InPlatform scope;
+    return g_disable(saved);
+}
+BOOL WINAPI GuardedRevert(PVOID saved) {
+    InPlatform scope;
+    return g_revert(saved);
+}
+
+template <typename Fn>
+Fn As(FARPROC proc) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
+template <typename Fn>
+FARPROC AsFarProc(Fn fn) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn));
+}
+}  // namespace
+
+FARPROC Wrap_GetProcAddress(HMODULE module, LPCSTR name) {
+    FARPROC found;
+    {
+        InPlatform scope;
+        found = Real_GetProcAddress(module, name);
+    }
+    if (found == nullptr || name == nullptr || IS_INTRESOURCE(name)) return found;
+    if (std::strcmp(name, "IsWow64Process") == 0) {
+        g_isWow64 = As<IsWow64Fn>(found);
+        return AsFarProc(&GuardedIsWow64);
+    }
+    if (std::strcmp(name, "Wow64DisableWow64FsRedirection") == 0) {
+        g_disable = As<DisableFn>(found);
+        return AsFarProc(&GuardedDisable);
+    }
+    if (std::strcmp(name, "Wow64RevertWow64FsRedirection") == 0) {
+        g_revert = As<RevertFn>(found);
+        return AsFarProc(&GuardedRevert);
+    }
+    // Any other function would be called by the tool without the depth raised.
+    ++g_unguarded;
+    return found;
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints their figures (docs/performance.md keeps the last ones):
+#   - a description of this machine;
+#   - the heap allocations of whole runs on winsim (native build, bench/heap);
+#   - the Windows benchmark under wine64 in a prefix of its own, DIR/bench-prefix (bench/win);
+#   - the size of the release corvane.exe.
+#
+#   scripts/bench.sh                 build what is missing in build/{native,win64,win32}, run all
+#   scripts/bench.sh --no-build      run what is already built
+#   scripts/bench.sh --smoke --win64-dir DIR
+#                                    the Windows benchmark only, tiny sizes, nothing built: what the
+#                                    test command runs so that the benchmark cannot rot
+# Other options: --native-dir DIR, --win32-dir DIR; anything after "--" goes to corvane_bench.exe
+# (e.g. -- --only lookup --sizes 10,100).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/wine-env.sh"
+
+smoke=0
+build=1
+native_dir=$root/build/native
+win64_dir=$root/build/win64
+win32_dir=$root/build/win32
+bench_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --smoke) smoke=1; build=0 ;;
+    --no-build) build=0 ;;
+    --native-dir) native_dir=$2; shift ;;
+    --win64-dir) win64_dir=$2; shift ;;
+    --win32-dir) win32_dir=$2; shift ;;
+    --) shift; bench_args=("$@"); break ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+# wineserver insists on absolute prefix paths.
+abs() { mkdir -p "$1" && (cd "$1" && pwd); }
+native_dir=$(abs "$native_dir")
+win64_dir=$(abs "$win64_dir")
+win32_dir=$(abs "$win32_dir")
+jobs=${CORVANE_JOBS:-2}
+
+build_preset() {  # preset dir target...
+  local preset=$1 dir=$2
+  shift 2
+  [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" -B "$dir" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target "$@" >/dev/null
+}
+
+run_windows_bench() {
+  local exe=$win64_dir/bench/corvane_bench.exe
+  if [ ! -f "$exe" ]; then
+    echo "bench.sh: $exe is not built" >&2
+    return 1
+  fi
+  local prefix=$win64_dir/bench-prefix
+  corvane_wine_prefix "$prefix"
+  # Every Wine process of the run, wineserver included, on one CPU: a registry call is a round
+  # trip to wineserver, and across the two virtual CPUs of this kind of machine its wake-up
+  # latency swings between about 4 and 90 us for seconds at a time; on one CPU it is a steady
+  # pair of context switches. The prefix's wineserver must therefore be started by the pinned
+  # run, so any earlier one is waited out first.
+  local pin=()
+  if command -v taskset >/dev/null; then
+    pin=(taskset -c "${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}")
+  fi
+  WINEPREFIX="$prefix" "$WINESERVER" -w || true
+  echo "Wine processes pinned with: ${pin[*]:-(nothing: taskset not found)}"
+  local rc=0
+  # The C runtime writes CR LF; with pipefail the pipeline keeps the benchmark's own status.
+  (cd "$win64_dir/bench" && WINEPREFIX="$prefix" "${pin[@]}" "$WINE64" "$exe" "$@") | tr -d '\r' || rc=$?
+  WINEPREFIX="$prefix" "$WINESERVER" -w || true
+  return "$rc"
+}
+
+if [ "$smoke" -eq 1 ]; then
+  run_windows_bench --smoke "${bench_args[@]}"
+  exit $?
+fi
+
+if [ "$build" -eq 1 ]; then
+  echo "Building (native, win64, win32) ..."
+  build_preset native "$native_dir" heap_bench
+  build_preset win64 "$win64_dir" corvane_bench
+  build_preset win32 "$win32_dir" corvane
+fi
+
+echo "Date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), \
+$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) memory, $("$WINE64" --version), \
+$(uname -sr)"
+echo "Load:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
+echo
+
+status=0
+if [ -x "$native_dir/bench/heap_bench" ]; then
+  "$native_dir/bench/heap_bench" || status=1
+else
+  echo "heap_bench is not built in $native_dir" >&2
+  status=1
+fi
+echo
+
+exe=$win32_dir/corvane.exe
+if [ -f "$exe" ]; then
+  size=$(stat -c %s "$exe")
+  verdict=MISSED
+  [ "$size" -le 204800 ] && verdict=met
+  awk -v s="$size" -v v="$verdict" 'BEGIN { printf "Release corvane.exe: %d bytes = %.1f KiB (target <= 200 KiB: %s)\n", s, s / 1024, v }'
+  # What the image holds besides code and data: the symbols and the debug sections that the
+  # static runtime libraries bring along. A stripped copy shows the size without them.
+  if command -v i686-w64-mingw32-strip >/dev/null; then
+    stripped=$(mktemp)
+    i686-w64-mingw32-strip -o "$stripped" "$exe"
+    awk -v s="$(stat -c %s "$stripped")" 'BEGIN { printf "  the same image stripped:  %d bytes = %.1f KiB\n", s, s / 1024 }'
+    rm -f "$stripped"
+  fi
+  echo
+else
+  echo "no release image at $exe" >&2
+  status=1
+fi
+
+echo "Windows benchmark under $("$WINE64" --version), prefix $win64_dir/bench-prefix"
+run_windows_bench "${bench_args[@]}" || status=1
+exit "$status"
