@@ -10,19 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "windows/bin_path.h"
 
-// CORVANE_BIN_DIR is a Unix path; Wine maps the Unix root to drive Z:.
-std::string ToolPath()
-{
-    std::string path = CORVANE_BIN_DIR "/corvane.exe";
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
+namespace {
 
 struct Blob {
     const BYTE* data = nullptr;
@@ -119,8 +109,8 @@ class ToolResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_hModule = LoadLibraryExA(ToolPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(m_hModule, nullptr) << ToolPath() << ": error " << GetLastError();
+        m_hModule = LoadLibraryExA(BinPath("corvane.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m_hModule, nullptr) << BinPath("corvane.exe") << ": error " << GetLastError();
     }
     void TearDown() override
     {

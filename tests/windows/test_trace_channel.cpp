@@ -15,20 +15,12 @@
 
 #include "process/run_hidden.h"
 #include "process/trace.h"
+#include "windows/bin_path.h"
 
 namespace {
 
 const char kViewerClass[] = "TMainFrame";
 const char kViewerTitle[] = "TRACE Window";
-
-// CMake hands us the build folder as a Unix path; Wine's drive Z: is the Unix root.
-std::string WindowsPath(const std::string& path) {
-    std::string out = path;
-    for (char& c : out)
-        if (c == '/') c = '\\';
-    if (!out.empty() && out[0] == '\\') out = "Z:" + out;
-    return out;
-}
 
 std::string BinDir() { return WindowsPath(CORVANE_BIN_DIR); }
 

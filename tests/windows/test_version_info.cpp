@@ -14,20 +14,9 @@
 #include <vector>
 
 #include "corvane_version.h"
+#include "windows/bin_path.h"
 
 namespace {
-
-// CORVANE_BIN_DIR is a Unix path; Wine maps the Unix root to drive Z:.
-std::string ProgramPath(const char* file)
-{
-    std::string path = std::string(CORVANE_BIN_DIR) + "/" + file;
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 struct Program {
     const char* testName;
@@ -48,7 +37,7 @@ class VersionInfo : public ::testing::TestWithParam<Program> {
 protected:
     void SetUp() override
     {
-        std::string path = ProgramPath(GetParam().file);
+        std::string path = BinPath(GetParam().file);
         DWORD ignored = 0;
         DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
         ASSERT_NE(size, 0u) << path << " has no version information: error " << GetLastError();

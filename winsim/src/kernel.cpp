@@ -299,11 +299,11 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     return NewHandle(Kind::File, path);
 }
 
-BOOL WINAPI CloseHandle(HANDLE hObject) {
-    DWORD injected = detail::Enter("CloseHandle");
-    if (hObject == GetCurrentProcess()) return TRUE;
-    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hObject));
-    if (it == k().handles.end() || it->second.kind == Kind::Search) {
+// Closes a handle of the right sort. An injected failure still releases it: Windows fails a
+// close only for a handle that is not open, and a sweep must not count the fault as a leak.
+static BOOL Release(HANDLE h, bool search, DWORD injected) {
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == k().handles.end() || (it->second.kind == Kind::Search) != search) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -313,6 +313,12 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+    DWORD injected = detail::Enter("CloseHandle");
+    if (hObject == GetCurrentProcess()) return TRUE;
+    return Release(hObject, false, injected);
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
@@ -470,20 +476,7 @@ BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
     return TRUE;
 }
 
-BOOL WINAPI FindClose(HANDLE hFindFile) {
-    DWORD injected = detail::Enter("FindClose");
-    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFindFile));
-    if (it == k().handles.end() || it->second.kind != Kind::Search) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    k().handles.erase(it);
-    if (injected) {
-        SetLastError(injected);
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL WINAPI FindClose(HANDLE hFindFile) { return Release(hFindFile, true, detail::Enter("FindClose")); }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
     if (DWORD e = detail::Enter("GetVersionExA")) {
