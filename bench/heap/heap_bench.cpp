@@ -108,7 +108,7 @@ size_t ProcessesStarted(const char* program) {
 }
 
 void Report(const char* scenario, const heapcount::RunCounts& c, const std::string& work) {
-    std::printf("%-34s tool: %3lu allocations, %7llu bytes   winsim (left out): %6lu   %s\n", scenario, c.tool.calls,
+    std::printf("%-40s tool: %3lu allocations, %7llu bytes   winsim (left out): %6lu   %s\n", scenario, c.tool.calls,
                 c.tool.bytes, c.platform.calls, work.c_str());
 }
 
@@ -143,20 +143,24 @@ void Win7Backup() {
     Report("Windows 7 backup", c, "1 export started");
 }
 
-void Win7Restore(int files) {
+// Names of the length netsh gives them (the connection name and the profile's), or of the
+// longest a file name can be, 255 characters.
+void Win7Restore(int files, bool longNames = false) {
     Machine(6, 1);
     winsim::AddDirectory(kProfileFolder);
     for (int i = 0; i < files; ++i) {
-        // Names of the length netsh gives them: the connection name and the profile's.
         char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%s\\Wireless Network Connection-Office network %03d.xml", kProfileFolder, i);
-        winsim::AddFile(name);
+        if (longNames)
+            std::snprintf(name, sizeof name, "%03d%s.xml", i, std::string(255 - 3 - 4, 'n').c_str());
+        else
+            std::snprintf(name, sizeof name, "Wireless Network Connection-Office network %03d.xml", i);
+        winsim::AddFile(std::string(kProfileFolder) + "\\" + name);
     }
     heapcount::RunCounts c = Run("/r");
     size_t added = ProcessesStarted("netsh wlan add");
     if (added != static_cast<size_t>(files)) Fail("7 restore did not add every file");
     char scenario[64];
-    std::snprintf(scenario, sizeof scenario, "Windows 7 restore, %d files", files);
+    std::snprintf(scenario, sizeof scenario, "Windows 7 restore, %d files%s", files, longNames ? " (255-char)" : "");
     Report(scenario, c, std::to_string(added) + " adds started");
 }
 
@@ -187,6 +191,10 @@ int main(int argc, char** argv) {
     for (int files : {0, 1, 8, 64, 65, 200}) {
         if (quick && files > 65) continue;
         Win7Restore(files);
+    }
+    for (int files : {64, 65, 200}) {
+        if (quick && files > 65) continue;
+        Win7Restore(files, true);
     }
     if (UnguardedCallbacks() != 0) Fail("a callback into the tool was not guarded; the sides cannot be told apart");
     return g_failures == 0 ? 0 : 1;

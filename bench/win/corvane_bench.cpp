@@ -54,13 +54,13 @@ const char kConnection[] = "Wireless Network Connection";
 struct Options {
     int values = 1000;
     std::vector<int> sizes{10, 100, 1000, 10000};
-    int moverPairs = 9;
-    int lookupSamples = 9;
+    int moverPairs = 15;
+    int lookupSamples = 11;
     double lookupSampleMs = 40.0;
-    int runPairs = 15;
+    int runPairs = 31;
     int runProfiles = 10;
     int addFiles = 20;
-    int addPairs = 9;
+    int addPairs = 15;
     bool mover = true, lookup = true, run = true, add = true;
 };
 
@@ -448,16 +448,23 @@ double LookupFullPathSample(void* p) { return LookupFloor(*static_cast<LookupCon
 
 void DeleteClassKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kClassKey); }
 
+// Growth is shown by the marginal cost: what each lookup costs per subkey added since the
+// previous N. A linear lookup (a fixed part for the class key plus the same amount per subkey)
+// gives the same marginal cost at every step, whatever the fixed part.
 void BenchLookup(const Options& o) {
     std::printf("\n2. FindAdapterInstanceId, the match last among N adapter subkeys (%d samples per side, medians;\n"
-                "   each sample repeats the lookup to last about %.0f ms; times are per lookup)\n",
+                "   each sample repeats the lookup to last about %.0f ms; times are per lookup; \"per added subkey\"\n"
+                "   is the growth in time since the previous N divided by the subkeys added)\n",
                 o.lookupSamples, o.lookupSampleMs);
-    std::printf("  %7s %12s %12s %8s %12s %12s %12s %10s\n", "N", "lookup ms", "floor ms", "ratio", "us/subkey",
-                "floor us/sk", "attrib. ms", "attr/floor");
+    std::printf("  %7s %11s %11s %7s %11s %11s %11s %10s\n", "N", "lookup ms", "floor ms", "ratio", "lookup us",
+                "floor us", "attrib. ms", "attr/floor");
+    std::printf("  %7s %11s %11s %7s %11s %11s\n", "", "", "", "", "per added", "per added");
     DeleteClassKey();
     int made = 0;
     int lastMatch = -1;
-    double firstPerKey = 0, firstFloorPerKey = 0, lastPerKey = 0, lastFloorPerKey = 0;
+    int previousN = 0;
+    double previousOurs = 0, previousFloor = 0;
+    std::vector<double> marginalOurs, marginalFloor;
     double worst = 0;
     for (int n : o.sizes) {
         if (n < 1) continue;
@@ -476,21 +483,27 @@ void BenchLookup(const Options& o) {
         double ours = Median(sides[0].ms), floor = Median(sides[1].ms), full = Median(sides[2].ms);
         double ratio = PairedRatio(sides[0], sides[1]);
         worst = std::max(worst, ratio);
-        double perKey = ours * 1000 / n, floorPerKey = floor * 1000 / n;
-        if (firstPerKey == 0) {
-            firstPerKey = perKey;
-            firstFloorPerKey = floorPerKey;
+        std::printf("  %7d %11.4f %11.4f %7.3f", n, ours, floor, ratio);
+        if (previousN > 0 && n > previousN) {
+            double addedOurs = (ours - previousOurs) * 1000 / (n - previousN);
+            double addedFloor = (floor - previousFloor) * 1000 / (n - previousN);
+            marginalOurs.push_back(addedOurs);
+            marginalFloor.push_back(addedFloor);
+            std::printf(" %11.2f %11.2f", addedOurs, addedFloor);
+        } else {
+            std::printf(" %11s %11s", "-", "-");
         }
-        lastPerKey = perKey;
-        lastFloorPerKey = floorPerKey;
-        std::printf("  %7d %12.4f %12.4f %8.3f %12.2f %12.2f %12.4f %10.3f\n", n, ours, floor, ratio, perKey,
-                    floorPerKey, full, PairedRatio(sides[2], sides[1]));
+        std::printf(" %11.4f %10.3f\n", full, PairedRatio(sides[2], sides[1]));
+        previousN = n;
+        previousOurs = ours;
+        previousFloor = floor;
         std::fflush(stdout);
     }
-    std::printf("  %-62s %10.3f   (target <= 1.2 at every N: %s)\n", "worst ratio lookup / floor over all N", worst,
+    std::printf("  %-62s %10.3f   target <= 1.2 at every N: %s\n", "worst ratio lookup / floor over all N", worst,
                 worst <= 1.2 ? "met" : "MISSED");
-    std::printf("  per-subkey cost, largest N against smallest: lookup %.2fx, floor %.2fx (1.0 = linear)\n",
-                firstPerKey > 0 ? lastPerKey / firstPerKey : 0, firstFloorPerKey > 0 ? lastFloorPerKey / firstFloorPerKey : 0);
+    if (marginalOurs.size() >= 2)
+        std::printf("  per added subkey, last step against first (1.0 = linear): lookup %.2f, floor %.2f\n",
+                    marginalOurs.back() / marginalOurs.front(), marginalFloor.back() / marginalFloor.front());
     DeleteClassKey();
     std::fflush(stdout);
 }
