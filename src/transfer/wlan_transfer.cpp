@@ -88,21 +88,36 @@ bool UnderWow64(const CCorvaneDlg* dlg) {
     return dlg->m_nOsCode == OS_VISTA_WOW64 || dlg->m_nOsCode == OS_WIN7_WOW64;
 }
 
-// The names the search yielded, back to back with their terminators. However many there are,
-// every one is handed to netsh: a fixed table would silently drop profiles.
+// The names the search yielded, back to back with their terminators. The first 64 names fit the
+// fixed store whatever their length (a found name has at most MAX_PATH bytes with its
+// terminator), so an ordinary restore takes nothing from the heap. However many more there are,
+// every one is still handed to netsh: past 64 the list moves to the heap and grows there, as a
+// fixed table would silently drop profiles.
+enum { FIXED_NAME_BYTES = 64 * MAX_PATH };
+
 struct NameList {
-    char* bytes = nullptr;
+    char fixed[FIXED_NAME_BYTES];
+    char* bytes = fixed;
     size_t used = 0;
-    size_t capacity = 0;
+    size_t capacity = FIXED_NAME_BYTES;
+
+    NameList() = default;
+    NameList(const NameList&) = delete;
+    NameList& operator=(const NameList&) = delete;
+    ~NameList() {
+        if (bytes != fixed) std::free(bytes);
+    }
 };
 
 bool AppendName(NameList& list, const char* name) {
     size_t length = std::strlen(name) + 1;
     if (list.capacity - list.used < length) {
-        size_t capacity = list.capacity != 0 ? list.capacity : 4096;
+        size_t capacity = list.capacity * 2;
         while (capacity - list.used < length) capacity *= 2;
-        char* grown = static_cast<char*>(std::realloc(list.bytes, capacity));
+        bool onHeap = list.bytes != list.fixed;
+        char* grown = static_cast<char*>(onHeap ? std::realloc(list.bytes, capacity) : std::malloc(capacity));
         if (grown == nullptr) return false;
+        if (!onHeap) std::memcpy(grown, list.fixed, list.used);
         list.bytes = grown;
         list.capacity = capacity;
     }
@@ -201,7 +216,6 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
     FindClose(search);
     if (incomplete) {
         // Restoring some of the profiles and dropping the others unseen would be worse than none.
-        std::free(names.bytes);
         TraceRefusal("profile restore", nullptr, incomplete);
         TurnRedirectionOn(redirected, saved);
         return false;
@@ -219,7 +233,6 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
         }
         end = start;
     }
-    std::free(names.bytes);
     TurnRedirectionOn(redirected, saved);
     return started > 0;
 }
