@@ -629,7 +629,7 @@ void BenchRuns(const Options& o) {
     PrintRatio("ratio corvane.exe / floor", sides[0], sides[2], 1.1);
     PrintRatio("ratio floor / bare floor (what comctl32 costs)", sides[2], sides[1], 0);
     PrintRatio("ratio corvane.exe / bare floor", sides[0], sides[1], 0);
-    PrintRatio("ratio corvane.exe /x / floor", sides[3], sides[1], 0);
+    PrintRatio("ratio corvane.exe /x / bare floor", sides[3], sides[1], 0);
     PrintRatio("ratio corvane.exe /b / corvane.exe /x", sides[0], sides[3], 0);
     ClearProfiles(kServiceKey);
     ClearProfiles(c.iface);
