@@ -96,7 +96,7 @@ bool UnderWow64(const CCorvaneDlg* dlg) {
 enum { FIXED_NAME_BYTES = 64 * MAX_PATH };
 
 struct NameList {
-    char fixed[FIXED_NAME_BYTES];
+    char fixed[FIXED_NAME_BYTES] = {};  // cleared once per restore: a 16 KiB memset beside seconds of pauses
     char* bytes = fixed;
     size_t used = 0;
     size_t capacity = FIXED_NAME_BYTES;
