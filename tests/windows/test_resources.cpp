@@ -118,20 +118,11 @@ protected:
             FreeLibrary(m_hModule);
     }
 
-    Blob Find(LPCSTR type, LPCSTR name, WORD lang) const
-    {
-        HRSRC hRes = FindResourceExA(m_hModule, type, name, lang);
-        if (!hRes)
-            return {};
-        HGLOBAL hData = LoadResource(m_hModule, hRes);
-        if (!hData)
-            return {};
-        return {static_cast<const BYTE*>(LockResource(hData)), SizeofResource(m_hModule, hRes)};
-    }
+    Blob Find(LPCSTR type, LPCSTR name, WORD lang) const { return Load(FindResourceExA(m_hModule, type, name, lang)); }
     // The loader's own choice of language, as LoadIconA makes it.
-    Blob Find(LPCSTR type, LPCSTR name) const
+    Blob Find(LPCSTR type, LPCSTR name) const { return Load(FindResourceA(m_hModule, name, type)); }
+    Blob Load(HRSRC hRes) const
     {
-        HRSRC hRes = FindResourceA(m_hModule, name, type);
         if (!hRes)
             return {};
         HGLOBAL hData = LoadResource(m_hModule, hRes);
