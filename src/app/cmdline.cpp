@@ -67,4 +67,4 @@ void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], c
     }
 }
 
-bool ModeIs(const char (&mode)[3], const char* wanted) { return std::memcmp(mode, wanted, 3) == 0; }
+bool ModeIs(const char* mode, const char* wanted) { return std::memcmp(mode, wanted, 3) == 0; }

@@ -12,5 +12,6 @@ const char* CommandLineText(const char* fullCommandLine);
 void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], char (&savedDeviceId)[260],
                       char (&deviceSubId)[9]);
 
-// True when the mode text is exactly `wanted` ("/b" or "/r"), its terminator included.
-bool ModeIs(const char (&mode)[3], const char* wanted);
+// True when the mode text's three bytes are exactly `wanted` ("/b" or "/r") and its terminator.
+// `mode` points at the three bytes of a mode text (the run request's m_szMode).
+bool ModeIs(const char* mode, const char* wanted);

@@ -27,18 +27,6 @@ char FoldAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The registry text matches when it begins with the caller's text, ASCII letters compared
-// without case and nothing else folded (a code page's letters would make the match depend on
-// the machine). Stops at the registry text's terminator at the latest, as that never equals a
-// character of the caller's text.
-bool MatchesPrefix(const char* registryText, const char* callerText)
-{
-    for (size_t i = 0; callerText[i] != '\0'; ++i) {
-        if (FoldAscii(registryText[i]) != FoldAscii(callerText[i])) return false;
-    }
-    return true;
-}
-
 // Reads one value into a zero-filled MAX_PATH buffer. A value that fills every byte without a
 // terminator is refused like one that is too long: comparing or copying it would run past the
 // buffer.
@@ -75,6 +63,17 @@ void ReplaceAdapterText(char* adapter, const char* value)
 }
 
 }  // namespace
+
+// Nothing but the ASCII letters is folded: a code page's letters would make the match depend on
+// the machine. Stops at the registry text's terminator at the latest, as that never equals a
+// character of the caller's text.
+bool MatchesPrefix(const char* registryText, const char* callerText)
+{
+    for (size_t i = 0; callerText[i] != '\0'; ++i) {
+        if (FoldAscii(registryText[i]) != FoldAscii(callerText[i])) return false;
+    }
+    return true;
+}
 
 bool FindAdapterInstanceId(char* adapter)
 {

@@ -28,37 +28,9 @@ public:
         }
     }
     HKEY Get() const { return m_hKey; }
-    bool IsOpen() const { return m_hKey != nullptr; }
 
 private:
     HKEY m_hKey;
-};
-
-// A search handle from FindFirstFileA, closed with FindClose.
-class ScopedFind {
-public:
-    explicit ScopedFind(HANDLE find = INVALID_HANDLE_VALUE) : m_hFind(find) {}
-    ~ScopedFind() { Close(); }
-    ScopedFind(const ScopedFind&) = delete;
-    ScopedFind& operator=(const ScopedFind&) = delete;
-
-    void Reset(HANDLE find)
-    {
-        Close();
-        m_hFind = find;
-    }
-    void Close()
-    {
-        if (m_hFind != INVALID_HANDLE_VALUE) {
-            FindClose(m_hFind);
-            m_hFind = INVALID_HANDLE_VALUE;
-        }
-    }
-    HANDLE Get() const { return m_hFind; }
-    bool IsValid() const { return m_hFind != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_hFind;
 };
 
 // A function looked up by name at run time, as the type the caller knows it to have.

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/cmdline.h"
 #include "app/corvane_dlg.h"
 #include "discovery/os_version.h"
+#include "platform/handles.h"
 #include "process/run_hidden.h"
 #include "process/trace.h"
 
@@ -31,11 +33,6 @@ static_assert(sizeof(INTERFACE_PIECE) - 1 == 13, "interface piece");
 
 // netsh needs three seconds to take a profile before the next one is handed over.
 const DWORD ADD_PAUSE_MS = 3000;
-
-bool ModeTextIs(const char* mode, char letter) {
-    // The whole mode text, terminator included: "/rx" or "/R" is no restore.
-    return mode[0] == '/' && mode[1] == letter && mode[2] == '\0';
-}
 
 bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
 
@@ -68,11 +65,8 @@ bool TurnRedirectionOff(PVOID* saved) {
     // looked up here are called again when redirection is turned back on.
     HMODULE kernel32 = LoadLibraryA("kernel32.dll");
     if (kernel32 == nullptr) return false;
-    // Through void(*)(): GetProcAddress's generic type says nothing of the real signature.
-    g_pfnWow64Disable = reinterpret_cast<PFN_WOW64_DISABLE>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64DisableWow64FsRedirection")));
-    g_pfnWow64Revert = reinterpret_cast<PFN_WOW64_REVERT>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection")));
+    g_pfnWow64Disable = ProcAs<PFN_WOW64_DISABLE>(GetProcAddress(kernel32, "Wow64DisableWow64FsRedirection"));
+    g_pfnWow64Revert = ProcAs<PFN_WOW64_REVERT>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection"));
     // cppcheck-suppress resourceLeak ; kernel32 is kept on purpose, see above
     if (g_pfnWow64Disable == nullptr || g_pfnWow64Revert == nullptr) return false;
     g_pfnWow64Disable(saved);
@@ -240,8 +234,9 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
 }  // namespace
 
 bool TransferWlanProfiles(const char* connectionName, const char* mode, CCorvaneDlg* dlg) {
-    bool backup = ModeTextIs(mode, 'b');
-    bool restore = !backup && ModeTextIs(mode, 'r');
+    // The whole mode text, terminator included: "/rx" or "/R" is no restore.
+    bool backup = ModeIs(mode, "/b");
+    bool restore = !backup && ModeIs(mode, "/r");
     if (!backup && !restore) return true;
 
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "discovery/adapter_lookup.h"
+#include "platform/handles.h"
+
 namespace {
 
 const char kServiceKey[] = "Software\\Microsoft\\WZCSVC";
@@ -19,45 +22,20 @@ enum { PATH_BYTES = 260, NAME_BYTES = 260 };
 // registry that keeps answering "more data" ends the move instead of holding the run forever.
 enum { MAX_READS_PER_VALUE = 8 };
 
-// Closes the key on every way out of a function.
-struct KeyHolder {
-    HKEY h = nullptr;
-    KeyHolder() = default;
-    KeyHolder(const KeyHolder&) = delete;
-    KeyHolder& operator=(const KeyHolder&) = delete;
-    ~KeyHolder() {
-        if (h) RegCloseKey(h);
-    }
-};
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when `name` begins with `prefix`, comparing the ASCII letters without case and every
-// other byte as it is. A name shorter than the prefix does not match.
-bool BeginsWithNoCase(const char* name, const char* prefix) {
-    for (size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (name[i] == '\0' || AsciiUpper(name[i]) != AsciiUpper(prefix[i])) return false;
-    }
-    return true;
-}
-
 // Finds the first subkey of the interfaces key whose name begins with the instance ID and puts
 // its name, as enumerated, into `subkey` (NAME_BYTES). False when there is none or the key
 // cannot be read.
 bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
-    KeyHolder interfaces;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInterfacesKey, 0, KEY_READ, &interfaces.h) != ERROR_SUCCESS) {
-        interfaces.h = nullptr;
-        return false;
-    }
+    ScopedKey interfaces;
+    if (interfaces.Open(HKEY_LOCAL_MACHINE, kInterfacesKey, KEY_READ) != ERROR_SUCCESS) return false;
     for (DWORD index = 0;; ++index) {
         char name[NAME_BYTES];
         memset(name, 0, sizeof name);
         DWORD length = sizeof name;
-        if (RegEnumKeyExA(interfaces.h, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExA(interfaces.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
         name[NAME_BYTES - 1] = '\0';
-        if (BeginsWithNoCase(name, instanceId)) {
+        if (MatchesPrefix(name, instanceId)) {
             memcpy(subkey, name, NAME_BYTES);
             return true;
         }
@@ -80,12 +58,9 @@ void BackupWzcProfiles(const char* instanceId) {
     int n = snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, subkey);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
 
-    KeyHolder source;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &source.h) != ERROR_SUCCESS) {
-        source.h = nullptr;
-        return;
-    }
-    MoveStaticProfiles(source.h, nullptr);
+    ScopedKey source;
+    if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
+    MoveStaticProfiles(source.Get(), nullptr);
 }
 
 void RestoreWzcProfiles(const char* instanceId) {
@@ -95,12 +70,9 @@ void RestoreWzcProfiles(const char* instanceId) {
     char subkey[NAME_BYTES];
     if (!FindInterfaceSubkey(instanceId, subkey)) return;
 
-    KeyHolder source;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_ALL_ACCESS, &source.h) != ERROR_SUCCESS) {
-        source.h = nullptr;
-        return;
-    }
-    MoveStaticProfiles(source.h, instanceId);
+    ScopedKey source;
+    if (source.Open(HKEY_LOCAL_MACHINE, kServiceKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
+    MoveStaticProfiles(source.Get(), instanceId);
 }
 
 void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
@@ -145,11 +117,8 @@ bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const
                            : snprintf(path, sizeof path, "%s", kServiceKey);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
 
-    KeyHolder dest;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &dest.h) != ERROR_SUCCESS) {
-        dest.h = nullptr;
-        return false;
-    }
+    ScopedKey dest;
+    if (dest.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
     // Always the full buffer: the service and earlier backups expect profile values of this size.
-    return RegSetValueExA(dest.h, valueName, 0, REG_BINARY, data, WZC_PROFILE_BYTES) == ERROR_SUCCESS;
+    return RegSetValueExA(dest.Get(), valueName, 0, REG_BINARY, data, WZC_PROFILE_BYTES) == ERROR_SUCCESS;
 }
