@@ -12,7 +12,6 @@ namespace {
 struct Fault {
     std::string function;  // empty: counts every call
     int nth;
-    bool fromOn;
     DWORD error;
 };
 
@@ -60,11 +59,7 @@ DWORD Enter(const char* function) {
     int global = static_cast<int>(c.callNames.size());
     int mine = ++c.perFunction[function];
     for (const Fault& f : c.faults) {
-        bool hit;
-        if (f.function.empty())
-            hit = f.nth == global;
-        else
-            hit = f.function == function && (f.fromOn ? mine >= f.nth : mine == f.nth);
+        bool hit = f.function.empty() ? f.nth == global : f.function == function && f.nth == mine;
         if (hit) {
             c.faultFired = true;
             return f.error;
@@ -142,14 +137,10 @@ void At(DWORD at, std::function<void()> fn) {
 }
 
 void FailCall(const std::string& function, int nth, DWORD error) {
-    core().faults.push_back(Fault{function, nth, false, error});
+    core().faults.push_back(Fault{function, nth, error});
 }
 
-void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{std::string(), nth, false, error}); }
-
-void FailFrom(const std::string& function, int nth, DWORD error) {
-    core().faults.push_back(Fault{function, nth, true, error});
-}
+void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{std::string(), nth, error}); }
 
 int CallCount() { return static_cast<int>(core().callNames.size()); }
 

@@ -48,7 +48,6 @@ struct Kernel {
     std::vector<ProcessStart> processes;
     std::map<std::string, DWORD> failingPrograms;
     DWORD lastErrorAfterStart = 0;
-    std::function<void(const ProcessStart&)> onStart;
     DWORD nextPid = 1000;
     std::string commandLine = "corvane.exe";
     std::vector<char> commandLineBuf;
@@ -205,10 +204,6 @@ void AddDevice(const std::string& path) {
     std::string u = detail::Upper(path);
     if (std::find(k().devices.begin(), k().devices.end(), u) == k().devices.end()) k().devices.push_back(u);
 }
-void RemoveDevice(const std::string& path) {
-    std::string u = detail::Upper(path);
-    k().devices.erase(std::remove(k().devices.begin(), k().devices.end(), u), k().devices.end());
-}
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
 bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }
@@ -223,7 +218,6 @@ bool RedirectionOff() { return k().redirectionOff; }
 const std::vector<ProcessStart>& Processes() { return k().processes; }
 void FailProgram(const std::string& program, DWORD error) { k().failingPrograms[detail::Upper(program)] = error; }
 void SetLastErrorAfterStart(DWORD error) { k().lastErrorAfterStart = error; }
-void OnProcessStart(std::function<void(const ProcessStart&)> fn) { k().onStart = std::move(fn); }
 void SetCommandLine(const std::string& cmdLine) { k().commandLine = cmdLine; }
 
 }  // namespace winsim
@@ -587,10 +581,6 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
     lpProcessInformation->dwProcessId = k().nextPid++;
     lpProcessInformation->dwThreadId = k().nextPid++;
-    if (k().onStart) {
-        k().onStart(p);
-        SetLastError(p.error);
-    }
     return TRUE;
 }
 

@@ -25,8 +25,7 @@ struct Key {
 };
 
 struct OpenKey {
-    std::shared_ptr<Key> keepAlive;  // only set for deleted keys still held open
-    Key* key;
+    Key* key;  // a deleted key stays alive in the graveyard while handles hold it
     REGSAM sam;
 };
 
@@ -61,6 +60,18 @@ Key* Resolve(HKEY h, REGSAM* sam) {
     if (it == reg().handles.end()) return nullptr;
     *sam = it->second.sam;
     return it->second.key;
+}
+
+// The key behind a handle that is still usable and was opened with every right in `need`:
+// ERROR_SUCCESS, or the error Windows gives for a bad handle, a deleted key or missing rights.
+LSTATUS Usable(HKEY h, REGSAM need, Key** key, REGSAM* sam = nullptr) {
+    REGSAM granted = 0;
+    *key = Resolve(h, &granted);
+    if (sam) *sam = granted;
+    if (!*key) return ERROR_INVALID_HANDLE;
+    if ((*key)->deleted) return ERROR_KEY_DELETED;
+    if ((granted & need) != need) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
 }
 
 std::vector<std::string> Split(const char* path) {
@@ -110,7 +121,7 @@ HKEY NewHandle(Key* k, REGSAM sam) {
     Registry& r = reg();
     uintptr_t h = r.nextHandle;
     r.nextHandle += 4;
-    r.handles[h] = OpenKey{nullptr, k, sam};
+    r.handles[h] = OpenKey{k, sam};
     return reinterpret_cast<HKEY>(h);
 }
 
@@ -180,10 +191,8 @@ using namespace winsim;
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
     if (DWORD e = detail::Enter("RegOpenKeyExA")) return static_cast<LSTATUS>(e);
     if (!phkResult) return ERROR_INVALID_PARAMETER;
-    REGSAM parentSam;
-    Key* parent = Resolve(hKey, &parentSam);
-    if (!parent) return ERROR_INVALID_HANDLE;
-    if (parent->deleted) return ERROR_KEY_DELETED;
+    Key* parent;
+    if (LSTATUS rc = Usable(hKey, 0, &parent)) return rc;
     Key* k = Walk(parent, lpSubKey);
     std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
     if (!k) {
@@ -200,9 +209,8 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, 
     if (DWORD e = detail::Enter("RegCreateKeyExA")) return static_cast<LSTATUS>(e);
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     REGSAM parentSam;
-    Key* k = Resolve(hKey, &parentSam);
-    if (!k) return ERROR_INVALID_HANDLE;
-    if (k->deleted) return ERROR_KEY_DELETED;
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, 0, &k, &parentSam)) return rc;
     bool created = false;
     for (const std::string& part : Split(lpSubKey)) {
         if (part.size() > 255) return ERROR_INVALID_PARAMETER;
@@ -222,11 +230,8 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, 
 LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR, LPDWORD,
                              FILETIME* lpftLastWriteTime) {
     if (DWORD e = detail::Enter("RegEnumKeyExA")) return static_cast<LSTATUS>(e);
-    REGSAM sam;
-    Key* k = Resolve(hKey, &sam);
-    if (!k) return ERROR_INVALID_HANDLE;
-    if (k->deleted) return ERROR_KEY_DELETED;
-    if (!(sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_ENUMERATE_SUB_KEYS, &k)) return rc;
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     if (dwIndex >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     const std::string& name = k->subkeys[dwIndex]->name;
@@ -240,11 +245,8 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
     if (DWORD e = detail::Enter("RegQueryValueExA")) return static_cast<LSTATUS>(e);
-    REGSAM sam;
-    Key* k = Resolve(hKey, &sam);
-    if (!k) return ERROR_INVALID_HANDLE;
-    if (k->deleted) return ERROR_KEY_DELETED;
-    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_QUERY_VALUE, &k)) return rc;
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     Value* v = FindValue(k, lpValueName);
     if (!v) return ERROR_FILE_NOT_FOUND;
@@ -262,11 +264,8 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD 
 
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     if (DWORD e = detail::Enter("RegSetValueExA")) return static_cast<LSTATUS>(e);
-    REGSAM sam;
-    Key* k = Resolve(hKey, &sam);
-    if (!k) return ERROR_INVALID_HANDLE;
-    if (k->deleted) return ERROR_KEY_DELETED;
-    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_SET_VALUE, &k)) return rc;
     if (cbData && !lpData) return ERROR_INVALID_PARAMETER;
     std::string name = lpValueName ? lpValueName : "";
     Value* v = FindValue(k, name.c_str());
@@ -282,11 +281,8 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
 
 LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     if (DWORD e = detail::Enter("RegDeleteValueA")) return static_cast<LSTATUS>(e);
-    REGSAM sam;
-    Key* k = Resolve(hKey, &sam);
-    if (!k) return ERROR_INVALID_HANDLE;
-    if (k->deleted) return ERROR_KEY_DELETED;
-    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_SET_VALUE, &k)) return rc;
     std::string name = lpValueName ? lpValueName : "";
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
         if (detail::EqualNoCase(it->name, name)) {
@@ -300,9 +296,8 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 
 LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     if (DWORD e = detail::Enter("RegDeleteKeyA")) return static_cast<LSTATUS>(e);
-    REGSAM sam;
-    Key* parent = Resolve(hKey, &sam);
-    if (!parent) return ERROR_INVALID_HANDLE;
+    Key* parent;
+    if (LSTATUS rc = Usable(hKey, 0, &parent)) return rc;
     Key* k = Walk(parent, lpSubKey);
     if (!k || k == parent) return k ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     if (!k->subkeys.empty()) return ERROR_ACCESS_DENIED;

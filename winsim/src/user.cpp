@@ -51,9 +51,7 @@ struct User {
     LONG clientH = 325;
     int iconCx = 32;
     int iconCy = 32;
-    DWORD modalLimit = 3600 * 1000;
     int dialogsRun = 0;
-    INT_PTR lastResult = 0;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
 };
@@ -64,6 +62,8 @@ User& u() {
 }
 
 HICON const kIcon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x1280));
+// A modal loop still waiting after an hour of virtual time is given up as stuck.
+const DWORD kModalLimit = 3600 * 1000;
 HDC const kDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
 
 std::string Hex(uintptr_t v) {
@@ -95,7 +95,6 @@ void EndModal() {
     s.timers.clear();
     s.posted.clear();
     s.dialogsRun++;
-    s.lastResult = s.result;
     s.dialog = nullptr;
     s.proc = nullptr;
 }
@@ -134,7 +133,6 @@ void SetIconSize(int cx, int cy) {
 void PostAt(DWORD at, UINT msg, WPARAM wParam, LPARAM lParam) {
     u().posted.push_back(Posted{at, u().postSeq++, msg, wParam, lParam});
 }
-void SetModalTimeLimit(DWORD ms) { u().modalLimit = ms; }
 std::vector<TimerState> ActiveTimers() {
     std::vector<TimerState> out;
     for (const Timer& t : u().timers) out.push_back(TimerState{t.id, t.interval});
@@ -142,7 +140,6 @@ std::vector<TimerState> ActiveTimers() {
 }
 bool DialogVisible() { return u().dialog && u().visible; }
 int DialogsRun() { return u().dialogsRun; }
-INT_PTR LastDialogResult() { return u().lastResult; }
 
 }  // namespace winsim
 
@@ -228,7 +225,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND, DLGPROC l
         if (timer != s.timers.end()) consider(timer->due);
         DWORD actionAt;
         if (detail::NextActionTime(&actionAt)) consider(actionAt);
-        if (!have || next > s.modalLimit) {
+        if (!have || next > kModalLimit) {
             // Nothing would ever wake this loop (or not within the limit): a real run would hang here.
             Record("dialog-stuck", "");
             s.result = -1;

@@ -47,8 +47,6 @@ void At(DWORD at, std::function<void()> fn);
 void FailCall(const std::string& function, int nth, DWORD error);
 // The n-th platform call of any kind (1-based, counted from Reset) fails with `error`.
 void FailNthCall(int nth, DWORD error);
-// Every call of the named function from the n-th on fails.
-void FailFrom(const std::string& function, int nth, DWORD error);
 int CallCount();                                   // platform calls made since Reset
 int CallCount(const std::string& function);        // calls of one function since Reset
 std::string NameOfCall(int nth);                   // which function the n-th call was
@@ -69,7 +67,6 @@ int OpenHandleCount();              // file, device, search, process and thread 
 void SetModuleFileName(const std::string& path);     // default "C:\\Program Files\\Corvane\\corvane.exe"
 void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/failed answer (0 = normal)
 void AddDevice(const std::string& path);             // "\\\\.\\{GUID}" opens from now on
-void RemoveDevice(const std::string& path);
 void AddDirectory(const std::string& path);          // parents are created too
 void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
@@ -118,8 +115,6 @@ const std::vector<ProcessStart>& Processes();
 void FailProgram(const std::string& program, DWORD error);
 // The last-error value a successful start leaves behind (Windows often leaves one set).
 void SetLastErrorAfterStart(DWORD error);
-// Called for every successful start, after it is recorded (a test double acting on its command).
-void OnProcessStart(std::function<void(const ProcessStart&)> fn);
 
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 
@@ -141,8 +136,6 @@ void SetClientSize(LONG width, LONG height);         // client rectangle of the 
 void SetIconSize(int cx, int cy);                    // SM_CXICON, SM_CYICON
 // A message sent to the running dialog from outside at virtual time `at` (a close request, IDOK).
 void PostAt(DWORD at, UINT msg, WPARAM wParam, LPARAM lParam);
-// Virtual time after which a modal loop that has not ended is given up as stuck.
-void SetModalTimeLimit(DWORD ms);                    // default 1 hour
 
 struct TimerState {
     UINT_PTR id;
@@ -151,7 +144,6 @@ struct TimerState {
 std::vector<TimerState> ActiveTimers();
 bool DialogVisible();                                // visibility of the dialog window now
 int DialogsRun();                                    // how many DialogBoxParamA loops ran to an end
-INT_PTR LastDialogResult();
 
 // The command line GetCommandLineA returns.
 void SetCommandLine(const std::string& cmdLine);
