@@ -21,10 +21,10 @@ const unsigned char kUnwritten = 0xA5;
 
 // Each field in a block of its own on the heap, so that AddressSanitizer sees a write or read
 // one byte past any of them (in the host dialog they lie back to back, where it would not).
-template <size_t N>
-char (&NewField())[N] {
-    auto* field = static_cast<char(*)[N]>(std::malloc(N));
-    std::memset(*field, kUnwritten, N);
+template <typename Text>
+Text& NewField() {
+    auto* field = static_cast<Text*>(std::malloc(sizeof(Text)));
+    std::memset(field->text, kUnwritten, sizeof field->text);
     return *field;
 }
 
@@ -41,43 +41,43 @@ bool Terminated(const char (&field)[N]) {
 }
 
 void CheckSplit(const std::string& text) {
-    char(&mode)[3] = NewField<3>();
-    char(&adapter)[260] = NewField<260>();
-    char(&saved)[260] = NewField<260>();
-    char(&subId)[9] = NewField<9>();
+    ModeText& modeText = NewField<ModeText>();
+    HardwarePrefix& prefixText = NewField<HardwarePrefix>();
+    DeviceSubId& subIdText = NewField<DeviceSubId>();
+    char(&mode)[3] = modeText.text;
+    char(&adapter)[260] = prefixText.text;
+    char(&subId)[9] = subIdText.text;
 
     // A copy of exactly the text's size, so a read past its terminator is seen too.
     char* input = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(input, text.c_str(), text.size() + 1);
-    SplitCommandLine(input, mode, adapter, saved, subId);
+    SplitCommandLine(input, modeText, prefixText, subIdText);
 
     size_t n = text.size();
     bool refused = n > 259 || (n > 0 && text.find(' ') == std::string::npos);
     if (n == 0 || refused) {
         // No mode, so no run; and nothing that a later step could read as a prefix.
         FUZZ_CHECK(mode[0] == 0 && mode[1] == 0 && mode[2] == 0);
-        FUZZ_CHECK(Untouched(adapter) && Untouched(saved) && Untouched(subId));
-        FUZZ_CHECK(!ModeIs(mode, "/b") && !ModeIs(mode, "/r"));
+        FUZZ_CHECK(Untouched(adapter) && Untouched(subId));
+        FUZZ_CHECK(!ModeIs(modeText, "/b") && !ModeIs(modeText, "/r"));
     } else {
         FUZZ_CHECK(mode[0] == text[0] && mode[1] == (n > 1 ? text[1] : '\0') && mode[2] == '\0');
-        FUZZ_CHECK(ModeIs(mode, "/b") == (n >= 2 && text[0] == '/' && text[1] == 'b'));
-        FUZZ_CHECK(ModeIs(mode, "/r") == (n >= 2 && text[0] == '/' && text[1] == 'r'));
+        FUZZ_CHECK(ModeIs(modeText, "/b") == (n >= 2 && text[0] == '/' && text[1] == 'b'));
+        FUZZ_CHECK(ModeIs(modeText, "/r") == (n >= 2 && text[0] == '/' && text[1] == 'r'));
 
-        // The prefix is everything after the last blank, whole, in both copies.
+        // The prefix is everything after the last blank, whole.
         std::string prefix = text.substr(text.rfind(' ') + 1);
-        FUZZ_CHECK(Terminated(adapter) && Terminated(saved) && Terminated(subId));
+        FUZZ_CHECK(Terminated(adapter) && Terminated(subId));
         FUZZ_CHECK(prefix == adapter);
-        FUZZ_CHECK(prefix == saved);
         // The sub-ID is the prefix's characters at offsets 13 to 20, however long the prefix is.
         std::string expectedSubId = prefix.size() > 13 ? prefix.substr(13, 8) : std::string();
         FUZZ_CHECK(expectedSubId == subId);
     }
 
     std::free(input);
-    std::free(&mode);
-    std::free(&adapter);
-    std::free(&saved);
-    std::free(&subId);
+    std::free(&modeText);
+    std::free(&prefixText);
+    std::free(&subIdText);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstring>
 
 namespace {
-const size_t kCopyBytes = 260;  // the command-line copy: at most 259 characters
+const size_t kCopyBytes = TEXT_BYTES;  // the command-line copy: at most 259 characters
 const size_t kSubIdOffset = 13; // the sub-ID starts at this offset of the prefix
-const size_t kSubIdChars = 8;
+const size_t kSubIdChars = SUB_ID_BYTES - 1;
 }  // namespace
 
 const char* CommandLineText(const char* fullCommandLine) {
@@ -25,11 +25,10 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], char (&savedDeviceId)[260],
-                      char (&deviceSubId)[9]) {
+void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId) {
     char copy[kCopyBytes];
     std::memset(copy, 0, sizeof copy);
-    std::memset(mode, 0, sizeof mode);
+    std::memset(mode.text, 0, sizeof mode.text);
 
     // A text that does not fit the copy is refused whole rather than cut: a cut one would name a
     // different adapter. The empty mode text then ends the run.
@@ -46,25 +45,23 @@ void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], c
     if (s == 0) return;
     s -= 1;  // index of the last blank
 
-    mode[0] = copy[0];
-    mode[1] = copy[1];
-    mode[2] = 0;
+    mode.text[0] = copy[0];
+    mode.text[1] = copy[1];
+    mode.text[2] = 0;
 
     size_t prefixBytes = n - s;  // the characters after the blank and the terminator
-    std::memset(adapter, 0, sizeof adapter);
-    std::memset(savedDeviceId, 0, sizeof savedDeviceId);
-    std::memcpy(adapter, copy + s + 1, prefixBytes);
-    std::memcpy(savedDeviceId, copy + s + 1, prefixBytes);
+    std::memset(prefix.text, 0, sizeof prefix.text);
+    std::memcpy(prefix.text, copy + s + 1, prefixBytes);
 
     // The sub-ID is the prefix's characters at offsets 13 to 20, always followed by a
     // terminator: a longer prefix (a further &SUBSYS_ part) must not leave it unterminated,
     // and a prefix near the end of the copy must not take bytes from beyond it.
-    std::memset(deviceSubId, 0, sizeof deviceSubId);
+    std::memset(subId.text, 0, sizeof subId.text);
     for (size_t i = 0; i < kSubIdChars; ++i) {
         size_t at = s + 1 + kSubIdOffset + i;
         if (at >= kCopyBytes || copy[at] == 0) break;
-        deviceSubId[i] = copy[at];
+        subId.text[i] = copy[at];
     }
 }
 
-bool ModeIs(const char* mode, const char* wanted) { return std::memcmp(mode, wanted, 3) == 0; }
+bool ModeIs(const ModeText& mode, const char* wanted) { return std::memcmp(mode.text, wanted, sizeof mode.text) == 0; }

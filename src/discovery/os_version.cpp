@@ -13,6 +13,7 @@
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
+CHECK_SDK_TYPE(IsWow64ProcessFn, IsWow64Process);
 
 // Only 6.0 and 6.1 ask: there the 32-bit tool on a 64-bit edition must switch off file-system
 // redirection before it starts netsh. A missing IsWow64Process, or one that leaves the flag
@@ -23,7 +24,7 @@ bool RunsUnderWow64()
     return IsWow64(GetCurrentProcess(), &flag) && flag;
 }
 
-int ClassifyWindows9x(const OSVERSIONINFOEXA& info)
+OsCode ClassifyWindows9x(const OSVERSIONINFOEXA& info)
 {
     if (info.dwMajorVersion != 4) return OS_UNKNOWN;
     switch (info.dwMinorVersion) {
@@ -39,7 +40,7 @@ int ClassifyWindows9x(const OSVERSIONINFOEXA& info)
     }
 }
 
-int ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
+OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
 {
     DWORD major = info.dwMajorVersion;
     DWORD minor = info.dwMinorVersion;
@@ -82,7 +83,7 @@ BOOL IsWow64(HANDLE process, BOOL* isWow64)
     return TRUE;
 }
 
-int GetOsVersionCode()
+OsCode GetOsVersionCode()
 {
     OSVERSIONINFOEXA info;
     memset(&info, 0, sizeof info);

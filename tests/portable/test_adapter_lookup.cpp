@@ -3,6 +3,7 @@
 // keys when the test made them, so that runs do not see each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -170,23 +171,46 @@ protected:
 
     // The lookups, each checked for a key or device handle left open. The mark is taken right
     // at the call: the test framework itself may take handles for good on first use.
+    // Each output buffer starts poisoned, so that "left unchanged" is seen as such; what a lookup
+    // hands back is then written over the test's text, whole, as the dialog would use it.
     static bool Find(AdapterText* buf)
     {
+        HardwarePrefix prefix;
+        memcpy(prefix.text, buf->bytes, kBuf);
+        InstanceId id;
+        memset(id.text, 'P', sizeof id.text);
         const uintptr_t mark = HandleMark();
-        bool found = FindAdapterInstanceId(buf->bytes);
+        bool found = FindAdapterInstanceId(prefix, id);
         EXPECT_EQ(mark, HandleMark()) << "FindAdapterInstanceId left a handle open";
+        if (found)
+            memcpy(buf->bytes, id.text, kBuf);
+        else
+            EXPECT_EQ(std::string(kBuf, 'P'), std::string(id.text, kBuf)) << "a failed lookup wrote its output";
         return found;
     }
+    // Afterwards `buf` holds what netsh would be handed: the connection name when there is a
+    // connection, otherwise the instance ID it held.
     static void Connection(AdapterText* buf)
     {
+        InstanceId id;
+        memcpy(id.text, buf->bytes, kBuf);
+        ConnectionName name;
+        memset(name.text, 'P', sizeof name.text);
         const uintptr_t mark = HandleMark();
-        GetConnectionName(buf->bytes);
+        bool found = GetConnectionName(id, name);
         EXPECT_EQ(mark, HandleMark()) << "GetConnectionName left a handle open";
+        if (found)
+            memcpy(buf->bytes, name.text, kBuf);
+        else
+            EXPECT_EQ(std::string(kBuf, 'P'), std::string(name.text, kBuf)) << "no connection, yet a name written";
     }
-    static bool Present(const char* instanceId)
+    static bool Present(const std::string& instanceId)
     {
+        InstanceId id;
+        memset(id.text, 0, sizeof id.text);
+        memcpy(id.text, instanceId.data(), std::min(instanceId.size(), sizeof id.text));
         const uintptr_t mark = HandleMark();
-        bool present = IsAdapterPresent(instanceId);
+        bool present = IsAdapterPresent(id);
         EXPECT_EQ(mark, HandleMark()) << "IsAdapterPresent left a handle open";
         return present;
     }
@@ -553,6 +577,8 @@ TEST_F(AdapterPresent, InstanceIdLongerThan255CharactersIsNotTried)
 {
     const std::string tooLong = std::string(kDeviceGuid) + std::string(256 - strlen(kDeviceGuid), '0');
     EXPECT_FALSE(Present(tooLong.c_str()));
+    // Every byte of the buffer used and no terminator: nothing may be read past it.
+    EXPECT_FALSE(Present(std::string(kBuf, 'x')));
 #ifndef _WIN32
     EXPECT_TRUE(winsim::Events({"create-file"}).empty());
     // At 255 characters the whole path still fits, and the device is asked for.

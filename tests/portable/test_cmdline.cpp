@@ -9,23 +9,22 @@
 namespace {
 
 struct Split {
-    char mode[3];
-    char adapter[260];
-    char saved[260];
-    char subId[9];
+    ModeText m;
+    HardwarePrefix p;
+    DeviceSubId d;
+    char (&mode)[sizeof m.text] = m.text;
+    char (&adapter)[sizeof p.text] = p.text;
+    char (&subId)[sizeof d.text] = d.text;
     Split() {
         // Poison, so that "not written" is visible.
         std::memset(mode, 'M', sizeof mode);
         std::memset(adapter, 'A', sizeof adapter);
-        std::memset(saved, 'S', sizeof saved);
         std::memset(subId, 'D', sizeof subId);
     }
-    void Run(const std::string& text) { SplitCommandLine(text.c_str(), mode, adapter, saved, subId); }
+    void Run(const std::string& text) { SplitCommandLine(text.c_str(), m, p, d); }
     bool AdapterUntouched() const {
         for (char c : adapter)
             if (c != 'A') return false;
-        for (char c : saved)
-            if (c != 'S') return false;
         for (char c : subId)
             if (c != 'D') return false;
         return true;
@@ -47,7 +46,6 @@ TEST_P(SplitExamples, FillsTheRunRequest) {
     s.Run(c.text);
     EXPECT_STREQ(s.mode, c.mode);
     EXPECT_STREQ(s.adapter, c.prefix);
-    EXPECT_STREQ(s.saved, c.prefix);
     EXPECT_STREQ(s.subId, c.subId);
     // The sub-ID is always terminated within its nine bytes.
     EXPECT_NE(std::memchr(s.subId, 0, sizeof s.subId), nullptr);
@@ -126,8 +124,8 @@ TEST(ModeTest, OnlyTheExactFirstTwoCharactersCount) {
     for (const ModeCase& c : cases) {
         Split s;
         s.Run(c.text);
-        EXPECT_EQ(ModeIs(s.mode, "/b"), c.backup) << c.text;
-        EXPECT_EQ(ModeIs(s.mode, "/r"), c.restore) << c.text;
+        EXPECT_EQ(ModeIs(s.m, "/b"), c.backup) << c.text;
+        EXPECT_EQ(ModeIs(s.m, "/r"), c.restore) << c.text;
     }
 }
 

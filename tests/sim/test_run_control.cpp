@@ -269,10 +269,10 @@ TEST_F(RunControl, ShortSubIdLeavesOutBothDeviceCommandsButRestores) {
 TEST_F(RunControl, EveryFindTickStartsFromTheSavedPrefix) {
     SetWindows(5, 1);
     InstallAdapter();
-    // Something scribbles over the working text between ticks; the next lookup must not care.
+    // Something scribbles over the instance ID between ticks; the next lookup must not care.
     winsim::At(500, [] {
         auto* dlg = static_cast<CCorvaneDlg*>(theApp.m_pMainWnd);
-        std::strcpy(dlg->m_szAdapter, "PCI\\NOTHING");
+        std::strcpy(dlg->m_instanceId.text, "PCI\\NOTHING");
     });
     RunTool(std::string("/r ") + kPrefix);
     EXPECT_EQ(Story({"timer-kill"}).front(), "1000 timer-kill " + kFind);
@@ -297,7 +297,10 @@ TEST_P(NoRun, EndsAtOnceAfterTheRescan) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NoRun,
                          ::testing::Values(UnknownCase{""}, UnknownCase{"/x USB\\VID_AAAA&PID_BBBB"},
-                                           UnknownCase{"/B USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
+                                           UnknownCase{"/B USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"/R USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"-r USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"b USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
                                            UnknownCase{"/r"}));
 
 TEST_F(RunControl, RestoreWhoseTimersCannotBeArmedEndsInsteadOfWaitingForEver) {

@@ -146,7 +146,10 @@ BOOL WINAPI SimIsWow64Process(HANDLE, PBOOL flag) {
 }
 
 BOOL WINAPI SimWow64Disable(PVOID* oldValue) {
-    detail::Enter("Wow64DisableWow64FsRedirection");
+    if (DWORD e = detail::Enter("Wow64DisableWow64FsRedirection")) {
+        SetLastError(e);
+        return FALSE;
+    }
     *oldValue = reinterpret_cast<PVOID>(static_cast<uintptr_t>(k().redirectionOff ? 0x2 : 0x1));
     k().redirectionOff = true;
     Record("redirect-off", "");
