@@ -1,6 +1,6 @@
 // The trace channel: every line goes to the viewer window, if one is running, as one WM_COPYDATA
-// message of exactly 255 bytes. Nothing is kept between lines, so a viewer started or closed in
-// the middle of a run simply starts or stops receiving.
+// message of exactly TRACE_PAYLOAD_BYTES bytes. Nothing is kept between lines, so a viewer
+// started or closed in the middle of a run simply starts or stops receiving.
 #include "process/trace.h"
 
 #include <cstdarg>
@@ -37,12 +37,12 @@ void TraceMessage(const char* text) {
     FormatTrace(buffer, "%s", text);
 
     COPYDATASTRUCT record;
-    record.dwData = 0;
+    record.dwData = TRACE_DATA_KIND;
     record.cbData = TRACE_PAYLOAD_BYTES;
     record.lpData = buffer;
 
     // Looked up for every line: the viewer may have been started or closed since the last one.
     // With no viewer the handle is null and the send delivers nothing.
-    HWND viewer = FindWindowA("TMainFrame", "TRACE Window");
+    HWND viewer = FindWindowA(TRACE_VIEWER_CLASS, TRACE_VIEWER_TITLE);
     SendMessageA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
 }
