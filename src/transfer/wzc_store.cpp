@@ -78,8 +78,9 @@ void RestoreWzcProfiles(const char* instanceId) {
 void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
-    // The size offered carries over from one value to the next: a series of equal-sized values
-    // is then read in one call each.
+    // The size offered starts at 1 and carries over from one value to the next, growing only on
+    // ERROR_MORE_DATA: this is the read pattern stored backups were made with, and a series of
+    // equal-sized values is then read in one call each.
     DWORD offer = 1;
 
     for (unsigned long index = 0;; ++index) {
