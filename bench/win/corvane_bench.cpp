@@ -114,10 +114,6 @@ void PrintSide(const Side& side) {
     std::printf("  %-62s %10.3f ms   (fastest %.3f)\n", side.label, Median(side.ms), Min(side.ms));
 }
 
-void PrintRow(const char* label, double ms, const char* unit = "ms") {
-    std::printf("  %-62s %10.3f %s\n", label, ms, unit);
-}
-
 // The ratio of two sides as the median of the ratios of each round's two samples, which were
 // taken next to each other: a machine that is busier in one round than in the next then weighs
 // on both of its samples alike. The ratio of the medians is printed beside it.
@@ -642,8 +638,7 @@ struct AddContext {
     std::vector<std::string> commandLines;    // the floor's, the same the tool builds
 };
 
-double AddLoopSample(void* p) {
-    AddContext& c = *static_cast<AddContext*>(p);
+double AddLoopSample(void*) {
     // No pause between adds: the benchmark wants what the loop costs besides netsh's time.
     double t0 = NowMs();
     bool started = TransferWlanProfiles(WlanDirection::Add, kConnection, false, 0);
