@@ -12,6 +12,7 @@
 
 #include "discovery/adapter_lookup.h"
 #include "platform/win32.h"
+#include "support/registry.h"
 #ifndef _WIN32
 #include "winsim/control.h"
 #endif
@@ -29,54 +30,11 @@ const char kWifi[] = "PCI\\VEN_8086&DEV_4229&SUBSYS_11018086";
 
 const size_t kBuf = MAX_PATH;
 
-bool KeyExists(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void DeleteTree(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    std::vector<std::string> children;
-    char name[MAX_PATH];
-    for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.push_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::string& child : children) DeleteTree(path + "\\" + child);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
-}
-
-void CreateKey(const std::string& path)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
-        << path;
-    RegCloseKey(key);
-}
-
-void PutBytes(const std::string& path, const char* name, DWORD type, const void* data, size_t size)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
-        << path;
-    LSTATUS rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, rc) << path << " " << name;
-}
-
-void PutText(const std::string& path, const char* name, const std::string& text)
-{
-    PutBytes(path, name, REG_SZ, text.c_str(), text.size() + 1);
-}
+using testsupport::CreateKey;
+using testsupport::DeleteTree;
+using testsupport::KeyExists;
+using testsupport::SetBytes;
+using testsupport::SetString;
 
 // A caller's 260-byte buffer: the text, then bytes that are never zero, so that a lookup that
 // touches the buffer where it should not, or leaves a stale tail behind, shows.
@@ -156,8 +114,8 @@ protected:
     {
         ownKeys_.push_back(Adapter(subkey));
         CreateKey(Adapter(subkey));
-        if (matchingId) PutText(Adapter(subkey), "MatchingDeviceId", matchingId);
-        if (instanceId) PutText(Adapter(subkey), "NetCfgInstanceId", instanceId);
+        if (matchingId) SetString(Adapter(subkey), "MatchingDeviceId", matchingId);
+        if (instanceId) SetString(Adapter(subkey), "NetCfgInstanceId", instanceId);
     }
 
     // A network subkey; with `connection` it has a Connection key, with `name` a Name in it.
@@ -166,7 +124,7 @@ protected:
         ownKeys_.push_back(Net(subkey));
         CreateKey(Net(subkey));
         if (connection) CreateKey(Net(subkey) + "\\Connection");
-        if (name) PutText(Net(subkey) + "\\Connection", "Name", name);
+        if (name) SetString(Net(subkey) + "\\Connection", "Name", name);
     }
 
     // The lookups, each checked for a key or device handle left open. The mark is taken right
@@ -338,7 +296,7 @@ TEST_F(FindAdapter, UnreadableMatchingDeviceIdIsPassedOver)
     const std::string unterminated(kBuf, 'A');
     AddAdapter("0000", tooLong.c_str(), "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", nullptr, "{C0FFEE04-0000-4000-8000-00000000D004}");
-    PutBytes(Adapter("0001"), "MatchingDeviceId", REG_BINARY, unterminated.data(), unterminated.size());
+    SetBytes(Adapter("0001"), "MatchingDeviceId", REG_BINARY, unterminated.data(), unterminated.size());
     AddAdapter("0002", "AAAA", kInstanceA);
     AdapterText buf("AAAA");
 
@@ -369,7 +327,7 @@ TEST_F(FindAdapter, FirstMatchWithoutUsableInstanceIdGivesFalse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AddAdapter("0000", kWifi, nullptr);
-        if (!c.missing) PutBytes(Adapter("0000"), "NetCfgInstanceId", REG_BINARY, c.bytes.data(), c.bytes.size());
+        if (!c.missing) SetBytes(Adapter("0000"), "NetCfgInstanceId", REG_BINARY, c.bytes.data(), c.bytes.size());
         AddAdapter("0001", kWifi, kInstanceB);
         AdapterText buf(kWifi);
         const AdapterText before = buf;
@@ -507,7 +465,7 @@ TEST_F(ConnectionName, UnreadableNameEmptiesTheBuffer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AddNetwork(kInstanceA, true, nullptr);
-        if (!c.missing) PutBytes(Net(kInstanceA) + "\\Connection", "Name", c.type, c.bytes.data(), c.bytes.size());
+        if (!c.missing) SetBytes(Net(kInstanceA) + "\\Connection", "Name", c.type, c.bytes.data(), c.bytes.size());
         AddNetwork(std::string(kInstanceA) + "-2", true, "Wireless Network Connection");
         AdapterText buf(kInstanceA);
 

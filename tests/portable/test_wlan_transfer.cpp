@@ -13,6 +13,7 @@
 
 #include "discovery/os_version.h"
 #include "platform/win32.h"
+#include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -23,20 +24,6 @@ namespace {
 const char kConnection[] = "Wireless Network Connection";
 const char kStartLine[] = "[CreateProcess]cmdLine=";
 
-#ifdef _WIN32
-std::vector<std::string>* g_received = nullptr;
-
-LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA && g_received != nullptr) {
-        const COPYDATASTRUCT* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        const char* text = static_cast<const char*>(record->lpData);
-        g_received->push_back(std::string(text, strnlen(text, record->cbData)));
-        return TRUE;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-#endif
-
 // On winsim a pause is an event on the virtual clock, so the tool's own length is used and shows
 // in the timeline. Under Wine it would be a real wait with nothing to see, so none is asked for.
 #ifdef _WIN32
@@ -44,60 +31,6 @@ const DWORD kPause = 0;
 #else
 const DWORD kPause = 3000;
 #endif
-
-// A trace viewer: a top-level window of class "TMainFrame" titled "TRACE Window".
-class TraceViewer {
-public:
-    TraceViewer() {
-#ifdef _WIN32
-        g_received = &lines_;
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TMainFrame";
-        // Another test may have registered the class with a procedure of its own; the window is
-        // subclassed below either way, and a class registered here is unregistered again so that
-        // a later test can register its own.
-        registered_ = RegisterClassA(&wc) != 0;
-        window_ = CreateWindowExA(0, "TMainFrame", "TRACE Window", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-        if (window_ != nullptr)
-            SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ViewerProc));
-#else
-        window_ = winsim::AddWindow("TMainFrame", "TRACE Window");
-#endif
-    }
-    ~TraceViewer() {
-#ifdef _WIN32
-        if (window_ != nullptr) DestroyWindow(window_);
-        if (registered_) UnregisterClassA("TMainFrame", GetModuleHandleA(nullptr));
-        g_received = nullptr;
-#endif
-    }
-    TraceViewer(const TraceViewer&) = delete;
-    TraceViewer& operator=(const TraceViewer&) = delete;
-
-    bool Ready() const { return window_ != nullptr; }
-
-    std::vector<std::string> Lines() const {
-#ifdef _WIN32
-        return lines_;
-#else
-        std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(window_))
-            out.push_back(std::string(reinterpret_cast<const char*>(c.payload.data()),
-                                      strnlen(reinterpret_cast<const char*>(c.payload.data()), c.payload.size())));
-        return out;
-#endif
-    }
-
-private:
-    HWND window_ = nullptr;
-#ifdef _WIN32
-    bool registered_ = false;
-    std::vector<std::string> lines_;
-#endif
-};
 
 class WlanTransferPortable : public ::testing::Test {
 protected:
@@ -115,8 +48,8 @@ protected:
         dir_.assign(path, static_cast<size_t>(slash - path));
         folder_ = dir_ + "\\ProfileBackup";
         RemoveFolder();  // what an interrupted run may have left
-        viewer_.reset(new TraceViewer());
-        ASSERT_TRUE(viewer_->Ready());
+        viewer_.reset(new testsupport::RecordingWindow("TMainFrame", "TRACE Window"));
+        ASSERT_TRUE(viewer_->Handle() != nullptr);
     }
 
     void TearDown() override {
@@ -170,7 +103,7 @@ protected:
     std::vector<std::string> Started() const {
         std::vector<std::string> out;
         const size_t prefix = std::strlen(kStartLine);
-        for (const std::string& line : viewer_->Lines())
+        for (const std::string& line : viewer_->Texts())
             if (line.compare(0, prefix, kStartLine) == 0) out.push_back(line.substr(prefix));
         return out;
     }
@@ -195,7 +128,7 @@ protected:
 
     std::string dir_;
     std::string folder_;
-    std::unique_ptr<TraceViewer> viewer_;
+    std::unique_ptr<testsupport::RecordingWindow> viewer_;
 };
 
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {

@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "process/run_hidden.h"
+#include "support/viewer_window.h"
 #include "winsim/control.h"
 
 namespace {
@@ -25,8 +26,7 @@ protected:
     }
     std::vector<std::string> Traced() const {
         std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_))
-            out.push_back(std::string(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0)));
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_)) out.push_back(r.Text());
         return out;
     }
     HWND viewer_ = nullptr;

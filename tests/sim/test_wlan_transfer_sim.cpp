@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "discovery/os_version.h"
+#include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
 #include "winsim/control.h"
 
@@ -82,10 +83,8 @@ protected:
 
     std::vector<std::string> Refusals() const {
         std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_)) {
-            std::string line(reinterpret_cast<const char*>(c.payload.data()));
-            if (line.compare(0, 9, "[Refused]") == 0) out.push_back(line);
-        }
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_))
+            if (r.Text().compare(0, 9, "[Refused]") == 0) out.push_back(r.Text());
         return out;
     }
 
@@ -351,10 +350,8 @@ TEST_F(WlanTransferSim, RedirectionThatWillNotTurnOffIsTracedAndNeverTurnedBackO
         EXPECT_EQ(winsim::Processes()[0].cmdLine, mode[1] == 'b' ? std::string(kExport) : Add("a.xml"));
         EXPECT_FALSE(winsim::Processes()[0].redirectionOff);
         std::vector<std::string> lines;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_)) {
-            std::string line(reinterpret_cast<const char*>(c.payload.data()));
-            if (line.compare(0, 13, "[Redirection]") == 0) lines.push_back(line);
-        }
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_))
+            if (r.Text().compare(0, 13, "[Redirection]") == 0) lines.push_back(r.Text());
         EXPECT_EQ(lines, std::vector<std::string>{"[Redirection]could not turn file-system redirection off (error 5); "
                                                   "the 32-bit netsh runs"});
     }
