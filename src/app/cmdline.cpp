@@ -5,9 +5,9 @@
 #include <cstring>
 
 namespace {
-const size_t kCopyBytes = TEXT_BYTES;  // the command-line copy: at most 259 characters
-const size_t kSubIdOffset = 13; // the sub-ID starts at this offset of the prefix
-const size_t kSubIdChars = SUB_ID_BYTES - 1;
+const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
+const size_t SUB_ID_OFFSET = 13; // the sub-ID starts at this offset of the prefix
+const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 }  // namespace
 
 const char* CommandLineText(const char* fullCommandLine) {
@@ -26,15 +26,15 @@ const char* CommandLineText(const char* fullCommandLine) {
 }
 
 void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId) {
-    char copy[kCopyBytes];
+    char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
     std::memset(mode.text, 0, sizeof mode.text);
 
     // A text that does not fit the copy is refused whole rather than cut: a cut one would name a
     // different adapter. The empty mode text then ends the run.
     size_t n = 0;
-    while (n < kCopyBytes && text[n]) ++n;
-    if (n >= kCopyBytes) return;
+    while (n < COPY_BYTES && text[n]) ++n;
+    if (n >= COPY_BYTES) return;
     std::memcpy(copy, text, n);
     if (n == 0) return;
 
@@ -57,9 +57,9 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
     // terminator: a longer prefix (a further &SUBSYS_ part) must not leave it unterminated,
     // and a prefix near the end of the copy must not take bytes from beyond it.
     std::memset(subId.text, 0, sizeof subId.text);
-    for (size_t i = 0; i < kSubIdChars; ++i) {
-        size_t at = s + 1 + kSubIdOffset + i;
-        if (at >= kCopyBytes || copy[at] == 0) break;
+    for (size_t i = 0; i < SUB_ID_CHARS; ++i) {
+        size_t at = s + 1 + SUB_ID_OFFSET + i;
+        if (at >= COPY_BYTES || copy[at] == 0) break;
         subId.text[i] = copy[at];
     }
 }

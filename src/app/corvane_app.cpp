@@ -18,7 +18,6 @@ BOOL CCorvaneApp::InitInstance() {
     initCtrls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&initCtrls);
 
-
     CCorvaneDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -14,14 +14,14 @@
 #include "transfer/wzc_store.h"
 
 namespace {
-const UINT kFindInterval = 1000;
-const UINT kProbeInterval = 5000;
-const UINT kWatchdogInterval = 1000;
-const int kWatchdogLimit = 90;            // counted ticks; the next one ends the run
+const UINT FIND_INTERVAL_MS = 1000;
+const UINT PROBE_INTERVAL_MS = 5000;
+const UINT WATCHDOG_INTERVAL_MS = 1000;
+const int WATCHDOG_LIMIT = 90;            // counted ticks; the next one ends the run
 // The pauses a run takes: each gives devcon or netsh the time its work needs before the next step.
-const DWORD kPauseAfterDisable = 10000;  // lets devcon take the adapter down before the write
-const DWORD kPauseBeforeEnable = 3000;
-const DWORD kPauseBetweenAdds = 3000;  // netsh takes one profile before the next is handed over
+const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
+const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
+const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the next is handed over
 
 // "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
 // more devices than the adapter ("devcon disable **" selects every device of the machine), so
@@ -37,7 +37,7 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
     ConnectionName connection;
     // An adapter without a connection key is known to netsh by its instance ID.
     const char* interfaceName = GetConnectionName(id, connection) ? connection.text : id.text;
-    TransferWlanProfiles(direction, interfaceName, NeedsRedirectionOff(os), kPauseBetweenAdds);
+    TransferWlanProfiles(direction, interfaceName, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
 }
 }  // namespace
 
@@ -72,8 +72,8 @@ BOOL CCorvaneDlg::OnInitDialog() {
             bEndNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
-        UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, kFindInterval, nullptr);
-        UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, kWatchdogInterval, nullptr);
+        UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+        UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
@@ -95,7 +95,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == TIMER_FIND_ADAPTER) {
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
-            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, kProbeInterval, nullptr);
+            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr);
         }
     } else if (nIDEvent == TIMER_PROBE_ADAPTER) {
         if (IsAdapterPresent(m_instanceId)) {
@@ -105,9 +105,9 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             if (SavesThroughWzc(m_request.os)) {
                 char command[COMMAND_BYTES];
                 if (BuildDeviceCommand(command, "disable", m_request.subId)) RunHidden(command);
-                Sleep(kPauseAfterDisable);
+                Sleep(PAUSE_AFTER_DISABLE_MS);
                 RestoreWzcProfiles(m_instanceId.text);
-                Sleep(kPauseBeforeEnable);
+                Sleep(PAUSE_BEFORE_ENABLE_MS);
                 if (BuildDeviceCommand(command, "enable", m_request.subId)) RunHidden(command);
             } else if (SavesThroughNetsh(m_request.os)) {
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
@@ -116,7 +116,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
         // Compared before it is raised: ticks 1 to 90 count, the 91st ends the run.
-        if (m_nTicks == kWatchdogLimit) {
+        if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             EndDialog(0);
         }

@@ -13,8 +13,8 @@
 
 namespace {
 
-const char kServiceKey[] = "Software\\Microsoft\\WZCSVC";
-const char kInterfacesKey[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+const char SERVICE_KEY[] = "Software\\Microsoft\\WZCSVC";
+const char INTERFACES_KEY[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
 
 enum { PATH_BYTES = 260, NAME_BYTES = 260 };
 
@@ -27,7 +27,7 @@ enum { MAX_READS_PER_VALUE = 8 };
 // cannot be read.
 bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
     ScopedKey interfaces;
-    if (interfaces.Open(HKEY_LOCAL_MACHINE, kInterfacesKey, KEY_READ) != ERROR_SUCCESS) return false;
+    if (interfaces.Open(HKEY_LOCAL_MACHINE, INTERFACES_KEY, KEY_READ) != ERROR_SUCCESS) return false;
     for (DWORD index = 0;; ++index) {
         char name[NAME_BYTES];
         memset(name, 0, sizeof name);
@@ -55,7 +55,7 @@ void BackupWzcProfiles(const char* instanceId) {
 
     char path[PATH_BYTES];
     memset(path, 0, sizeof path);
-    int n = snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, subkey);
+    int n = snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, subkey);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
 
     ScopedKey source;
@@ -71,7 +71,7 @@ void RestoreWzcProfiles(const char* instanceId) {
     if (!FindInterfaceSubkey(instanceId, subkey)) return;
 
     ScopedKey source;
-    if (source.Open(HKEY_LOCAL_MACHINE, kServiceKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
+    if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
     MoveStaticProfiles(source.Get(), instanceId);
 }
 
@@ -114,8 +114,8 @@ void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
     char path[PATH_BYTES];
     memset(path, 0, sizeof path);
-    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, destInstanceId)
-                           : snprintf(path, sizeof path, "%s", kServiceKey);
+    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
+                           : snprintf(path, sizeof path, "%s", SERVICE_KEY);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
 
     ScopedKey dest;
