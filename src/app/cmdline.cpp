@@ -8,6 +8,30 @@ namespace {
 const size_t kCopyBytes = 260;  // the command-line copy: at most 259 characters
 const size_t kSubIdOffset = 13; // the sub-ID starts at this offset of the prefix
 const size_t kSubIdChars = 8;
+
+const char kNewerWord[] = "/newer";
+const size_t kNewerChars = sizeof kNewerWord - 1;
+
+// Installers write options in whatever case they like; only the ASCII letters are folded, as
+// everywhere else in the tool.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
+// the prefix: "/newer" with a tab after it is some other word.
+bool HoldsNewerWord(const char* copy, size_t from, size_t to) {
+    size_t i = from;
+    while (i < to) {
+        size_t end = i;
+        while (end < to && copy[end] != ' ') ++end;
+        if (end - i == kNewerChars) {
+            size_t k = 0;
+            while (k < kNewerChars && FoldAscii(copy[i + k]) == kNewerWord[k]) ++k;
+            if (k == kNewerChars) return true;
+        }
+        i = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 const char* CommandLineText(const char* fullCommandLine) {
@@ -26,7 +50,8 @@ const char* CommandLineText(const char* fullCommandLine) {
 }
 
 void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], char (&savedDeviceId)[260],
-                      char (&deviceSubId)[9]) {
+                      char (&deviceSubId)[9], bool& newer) {
+    newer = false;
     char copy[kCopyBytes];
     std::memset(copy, 0, sizeof copy);
     std::memset(mode, 0, sizeof mode);
@@ -49,6 +74,12 @@ void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], c
     mode[0] = copy[0];
     mode[1] = copy[1];
     mode[2] = 0;
+
+    // The option sits among the ignored words between the mode's word and the prefix. A line
+    // whose last word is "/newer" keeps it as its prefix, as any other last word.
+    size_t firstBlank = 0;
+    while (copy[firstBlank] != ' ') ++firstBlank;
+    newer = HoldsNewerWord(copy, firstBlank + 1, s);
 
     size_t prefixBytes = n - s;  // the characters after the blank and the terminator
     std::memset(adapter, 0, sizeof adapter);

@@ -49,7 +49,10 @@ BOOL CCorvaneDlg::OnInitDialog() {
 
     m_nOsCode = GetOsVersionCode();
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_szMode, m_szAdapter, m_szSavedDeviceId, m_szDeviceSubId);
+    bool bNewer = false;
+    SplitCommandLine(app ? app->m_lpCmdLine : "", m_szMode, m_szAdapter, m_szSavedDeviceId, m_szDeviceSubId, bNewer);
+    // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
+    m_nOsCode = CodeForProfileTransfer(m_nOsCode, bNewer);
 
     char szRescan[260];
     std::memset(szRescan, 0, sizeof szRescan);

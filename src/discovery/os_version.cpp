@@ -14,9 +14,9 @@ namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
 
-// Only 6.0 and 6.1 ask: there the 32-bit tool on a 64-bit edition must switch off file-system
-// redirection before it starts netsh. A missing IsWow64Process, or one that leaves the flag
-// false, means a native process.
+// Only 6.0 and 6.1 ask, and 16 when the installer asked for the netsh road there: the 32-bit
+// tool on a 64-bit edition must switch off file-system redirection before it starts netsh. A
+// missing IsWow64Process, or one that leaves the flag false, means a native process.
 bool RunsUnderWow64()
 {
     BOOL flag = FALSE;
@@ -80,6 +80,15 @@ BOOL IsWow64(HANDLE process, BOOL* isWow64)
     if (isWow64Process == nullptr) return FALSE;
     isWow64Process(process, isWow64);
     return TRUE;
+}
+
+int CodeForProfileTransfer(int osCode, bool newerRequested)
+{
+    // netsh's "wlan export profile" and "wlan add profile" are the same from 6.0 to Windows 11,
+    // but 16 also stands for every version nobody has seen yet, so it saves through netsh only
+    // when the installer says so; without the option such a run stays what it always was.
+    if (osCode != OS_NEWER || !newerRequested) return osCode;
+    return RunsUnderWow64() ? OS_WIN7_WOW64 : OS_WIN7;
 }
 
 int GetOsVersionCode()
