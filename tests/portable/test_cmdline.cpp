@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/cmdline.h"
@@ -83,6 +84,7 @@ struct NewerCase {
     const char* mode;
     const char* prefix;
 };
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class NewerOption : public ::testing::TestWithParam<NewerCase> {};
 
