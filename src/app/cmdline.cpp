@@ -8,6 +8,30 @@ namespace {
 const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
 const size_t SUB_ID_OFFSET = 13; // the sub-ID starts at this offset of the prefix
 const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
+
+const char NEWER_WORD[] = "/newer";
+const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
+
+// Installers write options in whatever case they like; only the ASCII letters are folded, as
+// everywhere else in the tool.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
+// the prefix: "/newer" with a tab after it is some other word.
+bool HoldsNewerWord(const char* copy, size_t from, size_t to) {
+    size_t i = from;
+    while (i < to) {
+        size_t end = i;
+        while (end < to && copy[end] != ' ') ++end;
+        if (end - i == NEWER_CHARS) {
+            size_t k = 0;
+            while (k < NEWER_CHARS && FoldAscii(copy[i + k]) == NEWER_WORD[k]) ++k;
+            if (k == NEWER_CHARS) return true;
+        }
+        i = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 const char* CommandLineText(const char* fullCommandLine) {
@@ -25,7 +49,8 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId) {
+void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer) {
+    newer = false;
     char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
     std::memset(mode.text, 0, sizeof mode.text);
@@ -48,6 +73,12 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
     mode.text[0] = copy[0];
     mode.text[1] = copy[1];
     mode.text[2] = 0;
+
+    // The option sits among the ignored words between the mode's word and the prefix. A line
+    // whose last word is "/newer" keeps it as its prefix, as any other last word.
+    size_t firstBlank = 0;
+    while (copy[firstBlank] != ' ') ++firstBlank;
+    newer = HoldsNewerWord(copy, firstBlank + 1, s);
 
     size_t prefixBytes = n - s;  // the characters after the blank and the terminator
     std::memset(prefix.text, 0, sizeof prefix.text);

@@ -9,8 +9,11 @@ const char* CommandLineText(const char* fullCommandLine);
 
 // Splits the command-line text into the mode text, the hardware-ID prefix and the device sub-ID.
 // A text of more than 259 characters, or a non-empty one without a blank, is refused: the mode
-// text comes back empty and nothing else is written.
-void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId);
+// text comes back empty and nothing else is written but `newer`.
+// `newer` says whether the word "/newer", in any case, stands between the first blank and the
+// last one, that is neither as the mode's word nor as the prefix. It is always written: false
+// for a refused text.
+void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer);
 
 // True when the mode text's three bytes are exactly `wanted` ("/b" or "/r") and its terminator.
 bool ModeIs(const ModeText& mode, const char* wanted);

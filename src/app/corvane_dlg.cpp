@@ -53,7 +53,10 @@ CCorvaneDlg::~CCorvaneDlg() = default;
 BOOL CCorvaneDlg::OnInitDialog() {
     m_request.os = GetOsVersionCode();
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId);
+    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId,
+                     m_request.newer);
+    // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
+    m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
 
     // CreateProcessA may write into the command line it is given, so it is never a literal.
     char rescan[] = "devcon rescan";

@@ -9,4 +9,5 @@ struct RunRequest {
     HardwarePrefix prefix;
     DeviceSubId subId;
     OsCode os;
+    bool newer;  // "/newer" stood among the words between the mode and the prefix
 };

@@ -15,9 +15,9 @@ namespace {
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
 CHECK_SDK_TYPE(IsWow64ProcessFn, IsWow64Process);
 
-// Only 6.0 and 6.1 ask: there the 32-bit tool on a 64-bit edition must switch off file-system
-// redirection before it starts netsh. A missing IsWow64Process, or one that leaves the flag
-// false, means a native process.
+// Only 6.0 and 6.1 ask, and 16 when the installer asked for the netsh road there: the 32-bit
+// tool on a 64-bit edition must switch off file-system redirection before it starts netsh. A
+// missing IsWow64Process, or one that leaves the flag false, means a native process.
 bool RunsUnderWow64()
 {
     BOOL flag = FALSE;
@@ -81,6 +81,15 @@ BOOL IsWow64(HANDLE process, BOOL* isWow64)
     if (isWow64Process == nullptr) return FALSE;
     isWow64Process(process, isWow64);
     return TRUE;
+}
+
+OsCode CodeForProfileTransfer(OsCode code, bool newerRequested)
+{
+    // netsh's "wlan export profile" and "wlan add profile" are the same from 6.0 to Windows 11,
+    // but 16 also stands for every version nobody has seen yet, so it saves through netsh only
+    // when the installer says so; without the option such a run stays what it always was.
+    if (code != OS_NEWER || !newerRequested) return code;
+    return RunsUnderWow64() ? OS_WIN7_WOW64 : OS_WIN7;
 }
 
 OsCode GetOsVersionCode()

@@ -23,6 +23,11 @@ enum OsCode {
 };
 
 OsCode GetOsVersionCode();
+// The code that decides how profiles are moved for the rest of the run. With "/newer" on the
+// command line, 16 takes the road of 6.1: OS_WIN7_WOW64 when the tool runs under WOW64 (asked
+// of IsWow64Process now, as for 6.0 and 6.1), OS_WIN7 otherwise. Every other code, and 16
+// without the option, comes back as it is.
+OsCode CodeForProfileTransfer(OsCode code, bool newerRequested);
 // Looks IsWow64Process up in kernel32 on every call. False when it is missing (flag untouched);
 // otherwise calls it and returns true, whatever it returned.
 BOOL IsWow64(HANDLE process, BOOL* isWow64);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/cmdline.h"
@@ -15,13 +16,15 @@ struct Split {
     char (&mode)[sizeof m.text] = m.text;
     char (&adapter)[sizeof p.text] = p.text;
     char (&subId)[sizeof d.text] = d.text;
+    bool newer;
     Split() {
         // Poison, so that "not written" is visible.
         std::memset(mode, 'M', sizeof mode);
         std::memset(adapter, 'A', sizeof adapter);
         std::memset(subId, 'D', sizeof subId);
+        newer = true;  // the split must say false itself
     }
-    void Run(const std::string& text) { SplitCommandLine(text.c_str(), m, p, d); }
+    void Run(const std::string& text) { SplitCommandLine(text.c_str(), m, p, d, newer); }
     bool AdapterUntouched() const {
         for (char c : adapter)
             if (c != 'A') return false;
@@ -49,6 +52,7 @@ TEST_P(SplitExamples, FillsTheRunRequest) {
     EXPECT_STREQ(s.subId, c.subId);
     // The sub-ID is always terminated within its nine bytes.
     EXPECT_NE(std::memchr(s.subId, 0, sizeof s.subId), nullptr);
+    EXPECT_FALSE(s.newer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,6 +74,53 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"/r  USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
                       SplitCase{"/x a", "/x", "a", ""}));
 
+// The "/newer" option: any word between the mode's word and the prefix, in any case. The mode
+// and the prefix come out as they would without it.
+struct NewerCase {
+    const char* text;
+    bool newer;
+    const char* mode;
+    const char* prefix;
+};
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class NewerOption : public ::testing::TestWithParam<NewerCase> {};
+
+TEST_P(NewerOption, IsSeenOnlyAsAWordBetweenTheModeAndThePrefix) {
+    const NewerCase& c = GetParam();
+    Split s;
+    s.Run(c.text);
+    EXPECT_EQ(s.newer, c.newer);
+    EXPECT_STREQ(s.mode, c.mode);
+    EXPECT_STREQ(s.adapter, c.prefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, NewerOption,
+    ::testing::Values(
+        NewerCase{"/b /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r /NEWER USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r /NeWeR PCI\\VEN_CCCC&DEV_DDDD", true, "/r", "PCI\\VEN_CCCC&DEV_DDDD"},
+        NewerCase{"/backup /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newer /NEWER USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b silent /newer x64 USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r  /newer  USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+        // Ending in a blank leaves the prefix empty, as without the option; the option still counts.
+        NewerCase{"/b /newer ", true, "/b", ""},
+        // The last word is always the prefix, even when it reads "/newer".
+        NewerCase{"/b /newer", false, "/b", "/newer"},
+        NewerCase{"/r USB\\VID_AAAA&PID_BBBB /NEWER", false, "/r", "/NEWER"},
+        // The first word is the mode's, whatever follows its two characters.
+        NewerCase{"/newer USB\\VID_AAAA&PID_BBBB", false, "/n", "USB\\VID_AAAA&PID_BBBB"},
+        // Only the whole word, and only a blank separates words.
+        NewerCase{"/b /newerx USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newe USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b -newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b x/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b\t/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newer\tUSB\\VID_AAAA&PID_BBBB", false, "/b", "/newer\tUSB\\VID_AAAA&PID_BBBB"}));
+
 TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
     Split s;
     s.Run("");
@@ -78,11 +129,12 @@ TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
 }
 
 TEST(SplitRefusals, TextWithoutABlankIsRefused) {
-    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x"}) {
+    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x", "/newer"}) {
         Split s;
         s.Run(text);
         EXPECT_STREQ(s.mode, "") << text;
         EXPECT_TRUE(s.AdapterUntouched()) << text;
+        EXPECT_FALSE(s.newer) << text;
     }
 }
 
@@ -99,6 +151,15 @@ TEST(SplitRefusals, TextOf259CharactersIsTakenAnd260IsRefused) {
     t.Run(fits + "X");
     EXPECT_STREQ(t.mode, "");
     EXPECT_TRUE(t.AdapterUntouched());
+
+    // The option does not rescue a line too long to take: the whole line is refused.
+    std::string withOption = "/b /newer " + std::string(250, 'X');
+    ASSERT_EQ(withOption.size(), 260u);
+    Split u;
+    u.Run(withOption);
+    EXPECT_STREQ(u.mode, "");
+    EXPECT_FALSE(u.newer);
+    EXPECT_TRUE(u.AdapterUntouched());
 }
 
 TEST(SplitBounds, PrefixEndingAtTheLastByteOfTheCopyTakesNothingBeyondIt) {
