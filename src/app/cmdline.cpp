@@ -45,6 +45,9 @@ void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], c
     while (s > 0 && copy[s - 1] != ' ') --s;
     if (s == 0) return;
     s -= 1;  // index of the last blank
+    // A text that ends in a blank gives an empty prefix, and the empty prefix matches the first
+    // adapter listed: the run would save or restore another adapter's profiles. Refused alike.
+    if (s + 1 == n) return;
 
     mode[0] = copy[0];
     mode[1] = copy[1];

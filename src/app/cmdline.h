@@ -7,8 +7,9 @@
 const char* CommandLineText(const char* fullCommandLine);
 
 // Splits the command-line text into the mode text, the hardware-ID prefix (twice) and the
-// device sub-ID. A text of more than 259 characters, or a non-empty one without a blank, is
-// refused: the mode text comes back empty and nothing else is written.
+// device sub-ID. A text of more than 259 characters, a non-empty one without a blank, and one
+// that ends in a blank (an empty prefix) are refused: the mode text comes back empty and nothing
+// else is written.
 void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], char (&savedDeviceId)[260],
                       char (&deviceSubId)[9]);
 

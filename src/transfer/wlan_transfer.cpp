@@ -33,6 +33,10 @@ static_assert(sizeof(INTERFACE_PIECE) - 1 == 13, "interface piece");
 
 // netsh needs three seconds to take a profile before the next one is handed over.
 const DWORD ADD_PAUSE_MS = 3000;
+// The installer removes the adapter as soon as the backup has ended, and an export still starting
+// or reading then finds no interface and saves nothing. An export takes a second or two; a minute
+// leaves room for a slow machine and still ends a backup whose netsh hangs.
+const DWORD EXPORT_WAIT_MS = 60000;
 
 bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
 
@@ -45,6 +49,15 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
     if (name != nullptr) n = std::snprintf(line, sizeof line, "[Refused]%s for %s: %s", what, name, why);
     if (n < 0 || n >= TRACE_PAYLOAD_BYTES) n = std::snprintf(line, sizeof line, "[Refused]%s: %s", what, why);
     if (n < 0 || n >= TRACE_PAYLOAD_BYTES) return;
+    TraceMessage(line);
+}
+
+// Every profile found is still added, but the restore must not look complete when it is not.
+void TraceListingCut(DWORD error, int found) {
+    char line[TRACE_TEXT_BYTES];
+    // Fixed words and two numbers: always fits.
+    (void)std::snprintf(line, sizeof line, "[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
+                        static_cast<unsigned long>(error), found);
     TraceMessage(line);
 }
 
@@ -144,7 +157,7 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
     // Only the creation of the process needs the 64-bit system folder.
     PVOID saved = nullptr;
     bool redirected = UnderWow64(dlg) && TurnRedirectionOff(&saved);
-    RunHidden(cmdLine);
+    RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
     TurnRedirectionOn(redirected, saved);
     return true;
 }
@@ -198,22 +211,19 @@ bool RestoreProfiles(const char* connectionName, const char* exePath, size_t dir
     }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
-    const char* incomplete = nullptr;
+    int listed = 0;
+    DWORD listingError = 0;
     do {
         if (!AppendName(names, found.cFileName)) {
-            incomplete = "no memory for the list of profile files";
+            listingError = ERROR_NOT_ENOUGH_MEMORY;
             break;
         }
+        ++listed;
     } while (FindNextFileA(search, &found));
-    // Only "no more files" ends a listing; any other failure leaves entries unseen.
-    if (!incomplete && GetLastError() != ERROR_NO_MORE_FILES) incomplete = "the profile folder could not be listed to its end";
+    // Only "no more files" ends a listing whole; any other failure leaves entries unseen.
+    if (listingError == 0 && GetLastError() != ERROR_NO_MORE_FILES) listingError = GetLastError();
     FindClose(search);
-    if (incomplete) {
-        // Restoring some of the profiles and dropping the others unseen would be worse than none.
-        TraceRefusal("profile restore", nullptr, incomplete);
-        TurnRedirectionOn(redirected, saved);
-        return false;
-    }
+    if (listingError != 0) TraceListingCut(listingError, listed);
 
     // The last one found goes first. A refused command has no netsh to wait for.
     int started = 0;
