@@ -82,7 +82,7 @@ bool FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
     if (n < 0 || n >= static_cast<int>(sizeof fileName)) return false;
 
     bool named = false;
-    char folder[MAX_PATH];
+    char folder[MAX_PATH] = {};
     bool systemOnly = nameLength == 5 && SameLetters(cmdLine, "netsh", 5);
     if (!systemOnly) {
         DWORD length = GetModuleFileNameA(nullptr, folder, sizeof folder);
