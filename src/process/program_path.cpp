@@ -74,8 +74,12 @@ bool FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
     path[0] = '\0';
     // The program's name: the first word, which must be a bare name; a path in it would be
     // taken from wherever it points.
-    size_t nameLength = std::strcspn(cmdLine, " \t");
-    if (nameLength == 0 || nameLength != std::strcspn(cmdLine, " \t\\/:\"")) return false;
+    size_t nameLength = 0;
+    while (cmdLine[nameLength] != '\0' && cmdLine[nameLength] != ' ' && cmdLine[nameLength] != '\t') {
+        if (std::strchr("\\/:\"", cmdLine[nameLength]) != nullptr) return false;
+        ++nameLength;
+    }
+    if (nameLength == 0) return false;
     char fileName[NAME_BYTES];
     const char* extension = std::memchr(cmdLine, '.', nameLength) != nullptr ? "" : ".exe";
     int n = std::snprintf(fileName, sizeof fileName, "%.*s%s", static_cast<int>(nameLength), cmdLine, extension);

@@ -206,6 +206,8 @@ std::vector<SearchCase> SearchCases() {
         // Only in the current folder, directly or through relative PATH entries: not started.
         {"DevconOnlyInTheCurrentFolder", "devcon rescan", {kToolDevcon},
          {planted, kDownloads + "\\tools\\devcon.exe"}, ".;tools;C:devcon", nullptr},
+        // A name that carries a path is not followed wherever it points.
+        {"ANameWithAPathIsNotStarted", "..\\Downloads\\devcon rescan", {}, {planted}, nullptr, nullptr},
         {"NetshFromTheSystemFolder", "netsh wlan add profile filename=\"x.xml\" interface=\"W\"", {},
          {kToolDir + "\\netsh.exe", kDownloads + "\\netsh.exe"}, nullptr, kSystemNetsh.c_str()},
         {"NetshNowhereButBesideTheToolAndHere", "netsh wlan export profile folder=\"x\" interface=\"W\"",
