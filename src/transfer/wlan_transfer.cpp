@@ -56,7 +56,8 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
 void TraceListingCut(DWORD error, int found) {
     char line[TRACE_TEXT_BYTES];
     // Fixed words and two numbers: always fits.
-    (void)std::snprintf(line, sizeof line, "[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
+    (void)std::snprintf(line, sizeof line,
+                        "[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
                         static_cast<unsigned long>(error), found);
     TraceMessage(line);
 }

@@ -197,7 +197,8 @@ std::vector<SearchCase> SearchCases() {
         {"DevconFromTheSystemFolder", "devcon rescan", {kToolDevcon}, {sysDevcon, winDevcon, planted}, nullptr,
          "C:\\Windows\\system32\\devcon.exe"},
         {"DevconFromTheWindowsFolder", "devcon rescan", {kToolDevcon}, {winDevcon}, nullptr, "C:\\Windows\\devcon.exe"},
-        {"DevconFromAnAbsolutePathEntry", "devcon rescan", {kToolDevcon}, {"D:\\Tools\\devcon.exe", kDownloads + "\\tools\\devcon.exe", planted},
+        {"DevconFromAnAbsolutePathEntry", "devcon rescan", {kToolDevcon},
+         {"D:\\Tools\\devcon.exe", kDownloads + "\\tools\\devcon.exe", planted},
          "tools;.;D:\\Tools\\", "D:\\Tools\\devcon.exe"},
         {"DevconFromAQuotedPathEntry", "devcon rescan", {kToolDevcon}, {"D:\\Driver Kit\\devcon.exe"},
          "\"D:\\Driver Kit\"", "D:\\Driver Kit\\devcon.exe"},
@@ -329,7 +330,8 @@ TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
     std::vector<std::string> added;
     for (const std::string& cmd : Commands()) {
         const std::string head = "netsh wlan add profile filename=\"" + kBackupFolder + "\\";
-        if (cmd.compare(0, head.size(), head) == 0) added.push_back(cmd.substr(head.size(), cmd.find('"', head.size()) - head.size()));
+        if (cmd.compare(0, head.size(), head) == 0)
+            added.push_back(cmd.substr(head.size(), cmd.find('"', head.size()) - head.size()));
     }
     EXPECT_EQ(added, c.added);
     EXPECT_EQ(LinesStartingWith(viewer, "[Incomplete]"),
