@@ -57,7 +57,7 @@ bool TryPathEntries(const char* fileName, char (&path)[MAX_PATH], bool* named) {
         const char* end = std::strchr(entry, ';');
         size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
         const char* folder = entry;
-        // An entry may be quoted to keep a ';' of its own; the quotes are not part of the folder.
+        // An entry may be quoted, as folders with blanks often are; the quotes are not part of it.
         if (entryLength >= 2 && folder[0] == '"' && folder[entryLength - 1] == '"') {
             ++folder;
             entryLength -= 2;
@@ -70,20 +70,20 @@ bool TryPathEntries(const char* fileName, char (&path)[MAX_PATH], bool* named) {
 
 }  // namespace
 
-bool FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
+DWORD FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
     path[0] = '\0';
     // The program's name: the first word, which must be a bare name; a path in it would be
     // taken from wherever it points.
     size_t nameLength = 0;
     while (cmdLine[nameLength] != '\0' && cmdLine[nameLength] != ' ' && cmdLine[nameLength] != '\t') {
-        if (std::strchr("\\/:\"", cmdLine[nameLength]) != nullptr) return false;
+        if (std::strchr("\\/:\"", cmdLine[nameLength]) != nullptr) return ERROR_FILE_NOT_FOUND;
         ++nameLength;
     }
-    if (nameLength == 0) return false;
+    if (nameLength == 0) return ERROR_FILE_NOT_FOUND;
     char fileName[NAME_BYTES];
     const char* extension = std::memchr(cmdLine, '.', nameLength) != nullptr ? "" : ".exe";
     int n = std::snprintf(fileName, sizeof fileName, "%.*s%s", static_cast<int>(nameLength), cmdLine, extension);
-    if (n < 0 || n >= static_cast<int>(sizeof fileName)) return false;
+    if (n < 0 || n >= static_cast<int>(sizeof fileName)) return ERROR_FILE_NOT_FOUND;
 
     bool named = false;
     char folder[MAX_PATH] = {};
@@ -93,14 +93,16 @@ bool FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
         if (length != 0 && length < sizeof folder) {
             const char* slash = std::strrchr(folder, '\\');
             if (slash != nullptr && TryFolder(folder, static_cast<size_t>(slash - folder), fileName, path, &named))
-                return true;
+                return 0;
         }
     }
     UINT length = GetSystemDirectoryA(folder, sizeof folder);
-    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return true;
-    if (systemOnly) return named;
+    // Kept for netsh, whose only place this is: its start then fails with the reason.
+    DWORD systemError = length == 0 ? GetLastError() : 0;
+    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return 0;
+    if (systemOnly) return named ? 0 : systemError != 0 ? systemError : ERROR_FILE_NOT_FOUND;
     length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return true;
-    if (TryPathEntries(fileName, path, &named)) return true;
-    return named;
+    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return 0;
+    if (TryPathEntries(fileName, path, &named)) return 0;
+    return named ? 0 : ERROR_FILE_NOT_FOUND;
 }

@@ -10,5 +10,7 @@
 // WOW64 that is the 64-bit one). Any other program: the tool's own folder, then the system
 // folder, the Windows folder and the absolute folders of PATH, the first that holds it.
 // When none holds it, `path` is the first place it was looked for, so that starting it fails
-// with the platform's own error; false only when not even that place could be named.
-bool FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]);
+// with the platform's own error. Gives 0, or, when not even that place could be named, the error
+// a failed start reports: the platform's own when the system folder could not be read, else
+// ERROR_FILE_NOT_FOUND.
+DWORD FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]);

@@ -27,8 +27,8 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
     // current folder early, never runs. The command line is passed unchanged.
     char program[MAX_PATH];
     BOOL result = FALSE;
-    DWORD error = ERROR_FILE_NOT_FOUND;
-    if (FindProgramFile(cmdLine, program)) {
+    DWORD error = FindProgramFile(cmdLine, program);
+    if (error == 0) {
         result = CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup,
                                 &process);
         // Read before any other call can overwrite it; this is the value the trace reports.

@@ -220,6 +220,20 @@ std::vector<SearchCase> SearchCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramSearch, ::testing::ValuesIn(SearchCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With the system folder unknown there is no netsh to start, and none is looked for elsewhere:
+// a failed start with the reason the platform gave.
+TEST_F(Mends, NetshWithTheSystemFolderUnreadableIsAFailedStartWithThePlatformsReason) {
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    winsim::AddFile(kToolDir + "\\netsh.exe");
+    winsim::AddFile(kDownloads + "\\netsh.exe");
+    winsim::FailCall("GetSystemDirectoryA", 1, ERROR_ACCESS_DENIED);
+    char cmdLine[] = "netsh wlan export profile folder=\"x\" interface=\"W\"";
+    RunHidden(cmdLine);
+    EXPECT_TRUE(winsim::Processes().empty());
+    EXPECT_EQ(Lines(viewer), (std::vector<std::string>{std::string("[CreateProcess]cmdLine=") + cmdLine,
+                                                       "result=0 ret=5"}));
+}
+
 // ---- The backup waits for its export --------------------------------------------------------------
 
 struct WaitCase {
