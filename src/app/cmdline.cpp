@@ -69,6 +69,9 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
     while (s > 0 && copy[s - 1] != ' ') --s;
     if (s == 0) return;
     s -= 1;  // index of the last blank
+    // A text that ends in a blank gives an empty prefix, and the empty prefix matches the first
+    // adapter listed: the run would save or restore another adapter's profiles. Refused alike.
+    if (s + 1 == n) return;
 
     mode.text[0] = copy[0];
     mode.text[1] = copy[1];

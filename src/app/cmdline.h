@@ -8,8 +8,9 @@
 const char* CommandLineText(const char* fullCommandLine);
 
 // Splits the command-line text into the mode text, the hardware-ID prefix and the device sub-ID.
-// A text of more than 259 characters, or a non-empty one without a blank, is refused: the mode
-// text comes back empty and nothing else is written but `newer`.
+// A text of more than 259 characters, a non-empty one without a blank, and one that ends in a
+// blank (an empty prefix) are refused: the mode text comes back empty and nothing else is written
+// but `newer`.
 // `newer` says whether the word "/newer", in any case, stands between the first blank and the
 // last one, that is neither as the mode's word nor as the prefix. It is always written: false
 // for a refused text.

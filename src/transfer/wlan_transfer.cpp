@@ -17,6 +17,10 @@ namespace {
 // netsh reads each quoted value up to the next quote.
 const char EXPORT_FORMAT[] = "netsh wlan export profile folder=\"%s\" interface=\"%s\"";
 const char ADD_FORMAT[] = "netsh wlan add profile filename=\"%s%s\" interface=\"%s\"";
+// The installer removes the adapter as soon as the backup has ended, and an export still starting
+// or reading then finds no interface and saves nothing. An export takes a second or two; a minute
+// leaves room for a slow machine and still ends a backup whose netsh hangs.
+const DWORD EXPORT_WAIT_MS = 60000;
 
 bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
 
@@ -29,6 +33,16 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
     if (name != nullptr) n = std::snprintf(line, sizeof line, "[Refused]%s for %s: %s", what, name, why);
     if (n < 0 || n >= TRACE_PAYLOAD_BYTES) n = std::snprintf(line, sizeof line, "[Refused]%s: %s", what, why);
     if (n < 0 || n >= TRACE_PAYLOAD_BYTES) return;
+    TraceMessage(line);
+}
+
+// Every profile found is still added, but the restore must not look complete when it is not.
+void TraceListingCut(DWORD error, int found) {
+    char line[TRACE_TEXT_BYTES];
+    // Fixed words and two numbers: always fits.
+    (void)std::snprintf(line, sizeof line,
+                        "[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
+                        static_cast<unsigned long>(error), found);
     TraceMessage(line);
 }
 
@@ -98,7 +112,7 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
 
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
-    RunHidden(cmdLine);
+    RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
     return true;
 }
 
@@ -145,21 +159,22 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
     if (search == INVALID_HANDLE_VALUE) return false;
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
-    const char* incomplete = nullptr;
+    int listed = 0;
+    DWORD listingError = 0;
     do {
         if (!AppendName(names, found.cFileName)) {
-            incomplete = "no memory for the list of profile files";
+            listingError = ERROR_NOT_ENOUGH_MEMORY;
             break;
         }
+        ++listed;
     } while (FindNextFileA(search, &found));
-    // Only "no more files" ends a listing; any other failure leaves entries unseen.
-    if (!incomplete && GetLastError() != ERROR_NO_MORE_FILES) incomplete = "the profile folder could not be listed to its end";
-    FindClose(search);
-    if (incomplete) {
-        // Restoring some of the profiles and dropping the others unseen would be worse than none.
-        TraceRefusal("profile restore", nullptr, incomplete);
-        return false;
+    // Only "no more files" ends a listing whole; any other failure leaves entries unseen.
+    if (listingError == 0) {
+        DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES) listingError = error;
     }
+    FindClose(search);
+    if (listingError != 0) TraceListingCut(listingError, listed);
 
     // The last one found goes first. A refused command has no netsh to wait for.
     int started = 0;

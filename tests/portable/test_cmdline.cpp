@@ -62,7 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"/r USB\\VID_AAAA", "/r", "USB\\VID_AAAA", ""},
                       SplitCase{"/backup USB\\VID_AAAA&PID_BBBB", "/b", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
                       SplitCase{"/r extra USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
-                      SplitCase{"/b USB\\VID_AAAA&PID_BBBB ", "/b", "", ""},
                       // A tab is not a blank: it stays inside the prefix.
                       SplitCase{"/b x\tUSB\\VID_AAAA&PID_BBBB", "/b", "x\tUSB\\VID_AAAA&PID_BBBB", "A&PID_BB"},
                       // 14 to 21 characters give the characters from offset 13 on.
@@ -128,8 +127,11 @@ TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
     EXPECT_TRUE(s.AdapterUntouched());
 }
 
-TEST(SplitRefusals, TextWithoutABlankIsRefused) {
-    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x", "/newer"}) {
+// No blank, or nothing after the last one: an empty prefix would match the first adapter listed,
+// another adapter than the one meant.
+TEST(SplitRefusals, TextWithoutAPrefixIsRefused) {
+    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x", "/b ", "/r ", "/b    ", "/r \t ",
+                             "/b USB\\VID_AAAA&PID_BBBB ", "/r extra  ", "/newer"}) {
         Split s;
         s.Run(text);
         EXPECT_STREQ(s.mode, "") << text;
