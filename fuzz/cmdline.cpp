@@ -79,7 +79,8 @@ void CheckSplit(const std::string& text) {
     SplitCommandLine(input, modeText, prefixText, subIdText, newer);
 
     size_t n = text.size();
-    bool refused = n > 259 || (n > 0 && text.find(' ') == std::string::npos);
+    // Too long, no blank, or nothing after the last blank: no prefix to act on.
+    bool refused = n > 259 || (n > 0 && (text.find(' ') == std::string::npos || text.back() == ' '));
     if (n == 0 || refused) {
         // No mode, so no run; and nothing that a later step could read as a prefix.
         FUZZ_CHECK(mode[0] == 0 && mode[1] == 0 && mode[2] == 0);

@@ -105,7 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         NewerCase{"/b silent /newer x64 USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
         NewerCase{"/r  /newer  USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
         // Ending in a blank leaves the prefix empty, as without the option; the option still counts.
-        NewerCase{"/b /newer ", true, "/b", ""},
         // The last word is always the prefix, even when it reads "/newer".
         NewerCase{"/b /newer", false, "/b", "/newer"},
         NewerCase{"/r USB\\VID_AAAA&PID_BBBB /NEWER", false, "/r", "/NEWER"},
@@ -131,7 +130,7 @@ TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
 // another adapter than the one meant.
 TEST(SplitRefusals, TextWithoutAPrefixIsRefused) {
     for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x", "/b ", "/r ", "/b    ", "/r \t ",
-                             "/b USB\\VID_AAAA&PID_BBBB ", "/r extra  ", "/newer"}) {
+                             "/b USB\\VID_AAAA&PID_BBBB ", "/r extra  ", "/newer", "/b /newer "}) {
         Split s;
         s.Run(text);
         EXPECT_STREQ(s.mode, "") << text;
