@@ -42,6 +42,9 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // elsewhere for the length of a test catches the tool's Sleep without touching its code.
 #if defined(_WIN64)
 extern "C" void* __imp_Sleep;
+#else
+// The 32-bit slot's symbol carries the stdcall decoration.
+extern "C" void* __imp_Sleep __asm__("__imp__Sleep@4");
 #endif
 std::vector<DWORD>* g_pauses = nullptr;
 void WINAPI RecordPause(DWORD ms) {
@@ -110,7 +113,7 @@ protected:
         winsim::Reset();
         winsim::SetModuleFileName("D:\\Tools\\setup\\tool.exe");
         winsim::AddDirectory("D:\\Tools\\setup");
-#elif defined(_WIN64)
+#else
         g_pauses = &pauses_;
         Patch(reinterpret_cast<void*>(&RecordPause), &savedSleep_);
 #endif
@@ -130,13 +133,13 @@ protected:
     void TearDown() override {
         viewer_.reset();
         RemoveFolder();
-#if defined(_WIN32) && defined(_WIN64)
+#ifdef _WIN32
         Patch(savedSleep_, nullptr);
         g_pauses = nullptr;
 #endif
     }
 
-#if defined(_WIN32) && defined(_WIN64)
+#ifdef _WIN32
     static void Patch(void* target, void** previous) {
         DWORD protection = 0;
         VirtualProtect(&__imp_Sleep, sizeof(void*), PAGE_READWRITE, &protection);
