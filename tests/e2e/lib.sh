@@ -51,7 +51,7 @@ e2e_init() {
     cp "$E2E_BUILD/syswow64/netsh.exe" "$WINEPREFIX/drive_c/windows/syswow64/netsh.exe" ||
       { echo "the prefix has no syswow64 folder"; exit 1; }
   fi
-  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
+  case ";$WINEDLLOVERRIDES;" in *";netsh.exe=n;"*) ;; *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n" ;; esac
   E2E_DOUBLES_LOG="$E2E_WORK/doubles.log"
   E2E_TRACE_LOG="$E2E_WORK/trace.log"
   : >"$E2E_DOUBLES_LOG"
