@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test tier: native (winsim), the same under AddressSanitizer
-# and UBSan, the 32-bit release image's checks, and the 64-bit Windows build under wine64.
+# and UBSan, the 32-bit release image checked and run under Wine 10's WoW64 mode (its chroot is
+# made on first use), and the 64-bit Windows build under wine64.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -50,7 +51,7 @@ done
 echo
 echo "Figures of this run:"
 cat build/*-results.xml 2>/dev/null |
-  grep -oE '(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ scenarios[^&<]*|\[ wzc property \] [0-9]+ cases tried|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ heap \][^&<]*)' |
+  grep -oE '(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ scenarios[^&<]*|\[ wzc property \] [0-9]+ cases tried|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ version matrix [a-z0-9]+ \][^&<]*|\[ heap \][^&<]*)' |
   sort -u | sed 's/^/  /' | tee build/figures.txt
 
 echo
