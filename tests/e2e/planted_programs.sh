@@ -7,14 +7,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" planted_programs
 
 system32="$WINEPREFIX/drive_c/windows/system32"
-cp "$E2E_BUILD/netsh.exe" "$system32/netsh.exe"
-rm -f "$E2E_APP/netsh.exe"
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
 # Every double leaves "<its path>.ran" beside itself: which file ran shows.
 export CORVANE_DOUBLE_MARK=1
 downloads="$WINEPREFIX/drive_c/users/Public/Downloads"
 mkdir -p "$downloads"
-cp "$E2E_BUILD/devcon.exe" "$E2E_BUILD/netsh.exe" "$downloads/"
+cp "$E2E_BUILD/devcon.exe" "$E2E_BUILD/system32/netsh.exe" "$downloads/"
 
 e2e_set_windows win7
 e2e_install_adapter

@@ -6,10 +6,6 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" slow_export
 
-cp "$E2E_BUILD/netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
-rm -f "$E2E_APP/netsh.exe"
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
-
 e2e_set_windows win7
 e2e_install_adapter
 e2e_device_on
