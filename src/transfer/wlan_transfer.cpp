@@ -69,7 +69,16 @@ bool TurnRedirectionOff(PVOID* saved) {
     g_pfnWow64Revert = ProcAs<PFN_WOW64_REVERT>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection"));
     // cppcheck-suppress resourceLeak ; kernel32 is kept on purpose, see above
     if (g_pfnWow64Disable == nullptr || g_pfnWow64Revert == nullptr) return false;
-    g_pfnWow64Disable(saved);
+    if (!g_pfnWow64Disable(saved)) {
+        // Nothing was turned off, so nothing may be turned back on; the viewer learns that the
+        // 32-bit netsh, which does not know the WLAN service, is the one that runs.
+        char line[TRACE_TEXT_BYTES];
+        FormatTrace(line, "[Redirection]could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
+                    static_cast<unsigned long>(GetLastError()));
+        TraceMessage(line);
+        // cppcheck-suppress resourceLeak ; as above
+        return false;
+    }
     // cppcheck-suppress resourceLeak ; as above
     return true;
 }

@@ -139,22 +139,34 @@ bool ExportRemoved(const std::string& name) {
     return std::find(r.begin(), r.end(), name) != r.end();
 }
 
+// A failing call leaves the flag as the caller had it and says why in the last error.
 BOOL WINAPI SimIsWow64Process(HANDLE, PBOOL flag) {
-    detail::Enter("IsWow64Process");
+    if (DWORD e = detail::Enter("IsWow64Process")) {
+        SetLastError(e);
+        return FALSE;
+    }
     *flag = k().wow64 ? TRUE : FALSE;
     return TRUE;
 }
 
+// A failing call changes nothing: redirection stays on and the saved value is not written.
 BOOL WINAPI SimWow64Disable(PVOID* oldValue) {
-    detail::Enter("Wow64DisableWow64FsRedirection");
+    if (DWORD e = detail::Enter("Wow64DisableWow64FsRedirection")) {
+        SetLastError(e);
+        return FALSE;
+    }
     *oldValue = reinterpret_cast<PVOID>(static_cast<uintptr_t>(k().redirectionOff ? 0x2 : 0x1));
     k().redirectionOff = true;
     Record("redirect-off", "");
     return TRUE;
 }
 
+// A failing call leaves redirection off, as it was.
 BOOL WINAPI SimWow64Revert(PVOID oldValue) {
-    detail::Enter("Wow64RevertWow64FsRedirection");
+    if (DWORD e = detail::Enter("Wow64RevertWow64FsRedirection")) {
+        SetLastError(e);
+        return FALSE;
+    }
     uintptr_t v = reinterpret_cast<uintptr_t>(oldValue);
     if (v != 0x1 && v != 0x2) {
         Record("redirect-on", "invalid saved value");
@@ -237,12 +249,14 @@ DWORD WINAPI GetTickCount() { return Now(); }
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
     std::string path = lpFileName ? lpFileName : "";
-    char detail[160];
-    // Six fields of at most ten characters each and fixed words: always fits.
-    (void)std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
-                        dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition, dwFlagsAndAttributes,
-                        hTemplateFile ? "set" : "null");
-    Record("create-file", path + detail);
+    if (detail::Recording()) {
+        char detail[160];
+        // Six fields of at most ten characters each and fixed words: always fits.
+        (void)std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
+                            dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition,
+                            dwFlagsAndAttributes, hTemplateFile ? "set" : "null");
+        Record("create-file", path + detail);
+    }
     if (DWORD e = detail::Enter("CreateFileA")) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;

@@ -194,12 +194,11 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
     Key* parent;
     if (LSTATUS rc = Usable(hKey, 0, &parent)) return rc;
     Key* k = Walk(parent, lpSubKey);
-    std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
-    if (!k) {
-        Record("reg-open", path + " (not found)");
-        return ERROR_FILE_NOT_FOUND;
+    if (detail::Recording()) {
+        std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
+        Record("reg-open", k ? path : path + " (not found)");
     }
-    Record("reg-open", path);
+    if (!k) return ERROR_FILE_NOT_FOUND;
     *phkResult = NewHandle(k, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
     return ERROR_SUCCESS;
 }
@@ -275,7 +274,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
     }
     v->type = dwType;
     v->data.assign(lpData, lpData + cbData);
-    Record("reg-set", k->path + " : " + name + " (" + std::to_string(cbData) + " bytes)");
+    if (detail::Recording()) Record("reg-set", k->path + " : " + name + " (" + std::to_string(cbData) + " bytes)");
     return ERROR_SUCCESS;
 }
 
