@@ -83,6 +83,9 @@ const FunctionInfo kFunctions[] = {
     {"GetClientRect", true},
     {"DrawIcon", true},
     {"BeginPaint", true},
+    {"SendMessageTimeoutA", true},
+    {"WaitForSingleObject", true},
+    {"GetEnvironmentVariableA", true},
 };
 const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 
@@ -94,6 +97,7 @@ const char* const kEventKinds[] = {
     // windows, dialogs, timers, painting
     "init-common-controls", "dialog-init", "dialog-end", "dialog-stuck", "end-dialog", "show", "message",
     "timer-set", "timer-kill", "copydata", "seticon", "erase-bkgnd", "draw-icon", "begin-paint", "end-paint",
+    "send-timeout", "wait",
     // recorded by tests themselves
     "run-start", "action",
 };
