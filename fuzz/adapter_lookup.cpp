@@ -169,6 +169,8 @@ void BuildRegistry(FuzzInput& in, std::vector<std::string>& seeds, unsigned flag
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
 
     unsigned flags = in.Byte();
     unsigned faultAt = in.Byte();

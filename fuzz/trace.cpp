@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(out);
 
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     HWND wrongTitle = winsim::AddWindow("TMainFrame", "Other Window");
     TraceMessage(input);

@@ -106,10 +106,10 @@ Snapshot Take(const std::vector<std::string>& keys) {
 // `copy` is `original` carried: its bytes, then zeros up to the 890 every profile value has.
 bool IsCopy(const Bytes& copy, const Bytes& original) {
     if (original.size() > WZC_PROFILE_BYTES || copy.size() != WZC_PROFILE_BYTES) return false;
+    static const BYTE zeros[WZC_PROFILE_BYTES] = {};
     if (!original.empty() && std::memcmp(copy.data(), original.data(), original.size()) != 0) return false;
-    for (size_t i = original.size(); i < copy.size(); ++i)
-        if (copy[i] != 0) return false;
-    return true;
+    // One comparison, not a loop: every byte compared in the fuzzer's own code costs a coverage hook.
+    return std::memcmp(copy.data() + original.size(), zeros, copy.size() - original.size()) == 0;
 }
 
 // Some other key held a value of this name before, and `bytes` is a copy of it.
@@ -137,6 +137,8 @@ bool CopiedElsewhere(const Snapshot& after, const std::string& key, const std::s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
 
     bool backup = in.Bool();
     std::string instanceId;

@@ -509,3 +509,22 @@ TEST(FaultSweepFindings, RestoreWhoseProfileListingFailsMidwayAddsNoneAndSaysWhy
 }
 
 }  // namespace
+
+// ---- winsim's own vocabulary ----------------------------------------------------------------------
+
+// A misspelt event kind or function name must stop the test that used it: asked of the timeline,
+// it would match nothing, and "nothing happened" would pass.
+TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    winsim::Reset();
+    EXPECT_DEATH(winsim::Events({"reg-sett"}), "unknown event kind \"reg-sett\"");
+    EXPECT_DEATH(winsim::Record("reg-writ", ""), "unknown event kind \"reg-writ\"");
+    EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
+    EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
+    EXPECT_DEATH(winsim::IsInert("ShowWindows"), "unknown platform function \"ShowWindows\"");
+    // An oracle may not read a timeline that was never kept.
+    winsim::SetTimelineRecording(false);
+    EXPECT_DEATH(winsim::Events({"reg-set"}), "recording is off");
+    winsim::Reset();
+    EXPECT_TRUE(winsim::Events({"reg-set"}).empty()) << "Reset turns recording on again";
+}
