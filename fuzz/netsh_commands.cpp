@@ -210,5 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::free(connectionCopy);
     std::free(mode);
+    // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
+    // takes no run for a leak and executes it twice.
+    winsim::Reset();
     return 0;
 }
