@@ -71,7 +71,7 @@ std::vector<std::string> TraceLines(HWND viewer) {
     return lines;
 }
 
-size_t CountEvents(const char* kind) { return winsim::Events({kind}).size(); }
+size_t CountEvents(const char* kind) { return static_cast<size_t>(winsim::EventCount(kind)); }
 
 // The names a search of the pattern yields, in its order: what the tool should have found.
 std::vector<std::string> Listing(const std::string& pattern) {
@@ -112,6 +112,8 @@ std::string ExePath(FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles count events; none reads the timeline itself.
+    winsim::SetTimelineRecording(false);
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
 
     // The mode's three bytes in a block of their own: a read past them is seen.

@@ -127,15 +127,19 @@ int LiteralIndex(const char* literal) {
     return i;
 }
 
-void CheckKind(const char* kind) {
-    for (const char* k : kEventKinds)
-        if (std::strcmp(k, kind) == 0) return;
+const int kKindCount = static_cast<int>(sizeof kEventKinds / sizeof kEventKinds[0]);
+
+// Index of a listed event kind; aborts on any other name.
+int CheckKind(const char* kind) {
+    for (int i = 0; i < kKindCount; ++i)
+        if (std::strcmp(kEventKinds[i], kind) == 0) return i;
     Unknown("event kind", kind);
 }
 
 struct Core {
     std::vector<Event> timeline;
     bool recording = true;
+    int kindCounts[kKindCount] = {};  // kept with recording off too
     DWORD now = 0;
     std::vector<Action> actions;
     long actionSeq = 0;
@@ -230,6 +234,7 @@ void Reset() {
     // vectors keep their storage from one input to the next.
     c.timeline.clear();
     c.recording = true;
+    std::fill(std::begin(c.kindCounts), std::end(c.kindCounts), 0);
     c.now = 0;
     c.actions.clear();
     c.actionSeq = 0;
@@ -270,9 +275,11 @@ std::string DumpTimeline() {
 }
 
 void Record(const char* kind, const std::string& detail) {
-    CheckKind(kind);
+    ++core().kindCounts[CheckKind(kind)];
     if (core().recording) core().timeline.push_back(Event{core().now, kind, detail});
 }
+
+int EventCount(const char* kind) { return core().kindCounts[CheckKind(kind)]; }
 
 void SetTimelineRecording(bool on) { core().recording = on; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "internal.h"
 
@@ -357,8 +358,9 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
                 const BYTE* b = static_cast<const BYTE*>(cds->lpData);
                 cd.payload.assign(b, b + cds->cbData);  // exactly cbData bytes, as the system copies them
             }
-            std::string text(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
-            w->second.received.push_back(cd);
+            std::string text;
+            if (detail::Recording()) text.assign(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
+            w->second.received.push_back(std::move(cd));
             Record("copydata", text);
             return TRUE;
         }

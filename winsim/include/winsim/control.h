@@ -33,8 +33,10 @@ std::string DumpTimeline();
 // Records an event of a listed kind (a test may record "run-start" and "action"); any other kind aborts.
 void Record(const char* kind, const std::string& detail);
 // Off: no event is kept until the next Reset, which turns recording on again. For fuzzers whose
-// oracles read the registry and the counts below, never the timeline.
+// oracles read the registry, the counts below and EventCount, never the timeline.
 void SetTimelineRecording(bool on);
+// Events of one listed kind since Reset, counted whether or not the timeline is kept.
+int EventCount(const char* kind);
 
 // ---- Virtual clock ------------------------------------------------------------------------------
 
