@@ -199,7 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // ---- FindAdapterInstanceId
     std::memcpy(before, buffer, kBufferBytes);
-    bool found = FindAdapterInstanceId(buffer);
+    bool found = false;
+    {
+        // The output starts as a copy of the caller's text, so "unchanged" is checked on it.
+        HardwarePrefix prefix;
+        InstanceId id;
+        std::memcpy(prefix.text, buffer, kBufferBytes);
+        std::memcpy(id.text, buffer, kBufferBytes);
+        found = FindAdapterInstanceId(prefix, id);
+        std::memcpy(buffer, id.text, kBufferBytes);
+    }
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
     if (!found) {
         FUZZ_CHECK(std::memcmp(before, buffer, kBufferBytes) == 0);
@@ -226,7 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // ---- IsAdapterPresent, on whatever the buffer now holds
     bool faultedBefore = winsim::FaultFired();
-    bool present = IsAdapterPresent(buffer);
+    InstanceId held;
+    std::memcpy(held.text, buffer, kBufferBytes);
+    bool present = IsAdapterPresent(held);
     FUZZ_CHECK(winsim::OpenHandleCount() == 0);
     bool exists = (flags & 4) && std::strlen(buffer) <= 255 &&
                   std::string(buffer).size() == deviceFor.size() && BeginsWith(deviceFor, buffer);
@@ -236,7 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string entry = buffer;
     std::memcpy(before, buffer, kBufferBytes);
     faultedBefore = winsim::FaultFired();
-    GetConnectionName(buffer);
+    {
+        // What netsh would be handed: the name when there is a connection, else the instance ID.
+        ConnectionName name;
+        std::memcpy(name.text, buffer, kBufferBytes);
+        bool named = GetConnectionName(held, name);
+        FUZZ_CHECK(named || std::memcmp(name.text, buffer, kBufferBytes) == 0);
+        std::memcpy(buffer, name.text, kBufferBytes);
+    }
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
     FUZZ_CHECK(std::memchr(buffer, '\0', kBufferBytes) != nullptr);
     bool unchanged = std::memcmp(before, buffer, kBufferBytes) == 0;

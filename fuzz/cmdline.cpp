@@ -1,7 +1,9 @@
 // The command line is the tool's whole input and whoever starts it chooses every byte. Whatever it
 // holds, the run request must come out of the split with every text terminated inside its own
 // buffer, and the lines the split refuses (more than 259 characters, or not empty and without a
-// blank) must leave an empty mode and nothing else written.
+// blank) must leave an empty mode and nothing else written. The "/newer" option must be on
+// exactly when one of the blank-separated words between the first and the last is "/newer" in
+// some case, and never for a refused line.
 //
 // Input: the process's whole command line, as GetCommandLineA would give it. It is split twice:
 // as the tool does it, after CommandLineText has taken the program name off, and as it stands,
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "fuzz_input.h"
@@ -21,10 +24,10 @@ const unsigned char kUnwritten = 0xA5;
 
 // Each field in a block of its own on the heap, so that AddressSanitizer sees a write or read
 // one byte past any of them (in the host dialog they lie back to back, where it would not).
-template <size_t N>
-char (&NewField())[N] {
-    auto* field = static_cast<char(*)[N]>(std::malloc(N));
-    std::memset(*field, kUnwritten, N);
+template <typename Text>
+Text& NewField() {
+    auto* field = static_cast<Text*>(std::malloc(sizeof(Text)));
+    std::memset(field->text, kUnwritten, sizeof field->text);
     return *field;
 }
 
@@ -35,49 +38,74 @@ bool Untouched(const char (&field)[N]) {
     return true;
 }
 
+// The oracle for the option, written the other way round from the split: cut the whole text at
+// every blank and look at the pieces between the first and the last.
+bool NewerExpected(const std::string& text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (;;) {
+        size_t blank = text.find(' ', start);
+        words.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+    for (size_t i = 1; i + 1 < words.size(); ++i) {
+        std::string w = words[i];
+        for (char& c : w)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (w == "/newer") return true;
+    }
+    return false;
+}
+
 template <size_t N>
 bool Terminated(const char (&field)[N]) {
     return std::memchr(field, '\0', N) != nullptr;
 }
 
 void CheckSplit(const std::string& text) {
-    char(&mode)[3] = NewField<3>();
-    char(&adapter)[260] = NewField<260>();
-    char(&saved)[260] = NewField<260>();
-    char(&subId)[9] = NewField<9>();
+    ModeText& modeText = NewField<ModeText>();
+    HardwarePrefix& prefixText = NewField<HardwarePrefix>();
+    DeviceSubId& subIdText = NewField<DeviceSubId>();
+    char(&mode)[3] = modeText.text;
+    char(&adapter)[260] = prefixText.text;
+    char(&subId)[9] = subIdText.text;
 
     // A copy of exactly the text's size, so a read past its terminator is seen too.
     char* input = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(input, text.c_str(), text.size() + 1);
-    SplitCommandLine(input, mode, adapter, saved, subId);
+    // Both answers must be possible afterwards: the split has to write the flag either way.
+    bool newer = (text.size() & 1) != 0;
+    SplitCommandLine(input, modeText, prefixText, subIdText, newer);
 
     size_t n = text.size();
-    bool refused = n > 259 || (n > 0 && text.find(' ') == std::string::npos);
+    // Too long, no blank, or nothing after the last blank: no prefix to act on.
+    bool refused = n > 259 || (n > 0 && (text.find(' ') == std::string::npos || text.back() == ' '));
     if (n == 0 || refused) {
         // No mode, so no run; and nothing that a later step could read as a prefix.
         FUZZ_CHECK(mode[0] == 0 && mode[1] == 0 && mode[2] == 0);
-        FUZZ_CHECK(Untouched(adapter) && Untouched(saved) && Untouched(subId));
-        FUZZ_CHECK(!ModeIs(mode, "/b") && !ModeIs(mode, "/r"));
+        FUZZ_CHECK(Untouched(adapter) && Untouched(subId));
+        FUZZ_CHECK(!ModeIs(modeText, "/b") && !ModeIs(modeText, "/r"));
+        FUZZ_CHECK(!newer);
     } else {
         FUZZ_CHECK(mode[0] == text[0] && mode[1] == (n > 1 ? text[1] : '\0') && mode[2] == '\0');
-        FUZZ_CHECK(ModeIs(mode, "/b") == (n >= 2 && text[0] == '/' && text[1] == 'b'));
-        FUZZ_CHECK(ModeIs(mode, "/r") == (n >= 2 && text[0] == '/' && text[1] == 'r'));
+        FUZZ_CHECK(ModeIs(modeText, "/b") == (n >= 2 && text[0] == '/' && text[1] == 'b'));
+        FUZZ_CHECK(ModeIs(modeText, "/r") == (n >= 2 && text[0] == '/' && text[1] == 'r'));
 
-        // The prefix is everything after the last blank, whole, in both copies.
+        // The prefix is everything after the last blank, whole.
         std::string prefix = text.substr(text.rfind(' ') + 1);
-        FUZZ_CHECK(Terminated(adapter) && Terminated(saved) && Terminated(subId));
+        FUZZ_CHECK(Terminated(adapter) && Terminated(subId));
         FUZZ_CHECK(prefix == adapter);
-        FUZZ_CHECK(prefix == saved);
         // The sub-ID is the prefix's characters at offsets 13 to 20, however long the prefix is.
         std::string expectedSubId = prefix.size() > 13 ? prefix.substr(13, 8) : std::string();
         FUZZ_CHECK(expectedSubId == subId);
+        FUZZ_CHECK(newer == NewerExpected(text));
     }
 
     std::free(input);
-    std::free(&mode);
-    std::free(&adapter);
-    std::free(&saved);
-    std::free(&subId);
+    std::free(&modeText);
+    std::free(&prefixText);
+    std::free(&subIdText);
 }
 
 }  // namespace

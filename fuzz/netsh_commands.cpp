@@ -7,8 +7,8 @@
 //   netsh wlan add profile filename="<dir>\ProfileBackup\<file>" interface="<connection>"
 // and nothing the folder holds may be left out without a refusal saying so.
 //
-// Input: the mode, the version code, which redirection functions kernel32 lacks, the executable's
-// path, the connection name and the files put into the profile folder.
+// Input: the direction, the version code, which redirection functions kernel32 lacks or fail, the
+// executable's path, the connection name and the files put into the profile folder.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/corvane_dlg.h"
 #include "discovery/os_version.h"
 #include "fuzz_input.h"
 #include "platform/win32.h"
@@ -116,22 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     winsim::SetTimelineRecording(false);
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
 
-    // The mode's three bytes in a block of their own: a read past them is seen.
-    char* mode = static_cast<char*>(std::malloc(3));
-    unsigned modeChoice = in.Below(4);
-    if (modeChoice == 0) std::memcpy(mode, "/b", 3);
-    if (modeChoice == 1) std::memcpy(mode, "/r", 3);
-    if (modeChoice >= 2)
-        for (int i = 0; i < 3; ++i) mode[i] = static_cast<char>(in.Byte());
-    bool backup = std::memcmp(mode, "/b", 3) == 0;
-    bool restore = std::memcmp(mode, "/r", 3) == 0;
+    // Even choices export, odd ones add. Choices 2 and 3 read three bytes more that nothing uses
+    // now: the stored corpus was made with them.
+    unsigned directionChoice = in.Below(4);
+    if (directionChoice >= 2)
+        for (int i = 0; i < 3; ++i) in.Byte();
+    bool backup = directionChoice % 2 == 0;
 
-    static const int kCodes[] = {OS_VISTA, OS_VISTA_WOW64, OS_WIN7, OS_WIN7_WOW64, OS_WINXP};
-    int code = kCodes[in.Below(5)];
+    static const OsCode kCodes[] = {OS_VISTA, OS_VISTA_WOW64, OS_WIN7, OS_WIN7_WOW64, OS_WINXP};
+    OsCode code = kCodes[in.Below(5)];
     unsigned missing = in.Byte();
     if (missing & 1) winsim::RemoveExport("Wow64DisableWow64FsRedirection");
     if (missing & 2) winsim::RemoveExport("Wow64RevertWow64FsRedirection");
     if (missing & 4) winsim::SetKernel32Loadable(false);
+    if (missing & 8) winsim::FailCall("Wow64DisableWow64FsRedirection", 1, ERROR_ACCESS_DENIED);
 
     std::string exe = ExePath(in);
     winsim::SetModuleFileName(exe);
@@ -151,16 +148,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         winsim::AddFile(folder + "\\" + name);
     }
 
-    CCorvaneDlg dlg;
-    dlg.m_nOsCode = code;
     char* connectionCopy = static_cast<char*>(std::malloc(connection.size() + 1));
     std::memcpy(connectionCopy, connection.c_str(), connection.size() + 1);
 
-    bool result = TransferWlanProfiles(connectionCopy, mode, &dlg);
+    bool result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, connectionCopy,
+                                       NeedsRedirectionOff(code), 3000);
 
     std::vector<std::string> commands;
     for (const winsim::ProcessStart& p : winsim::Processes()) commands.push_back(p.cmdLine);
     std::vector<std::string> lines = TraceLines(viewer);
+    // A redirection that would not turn off says so in a line of its own; every other line is
+    // about a command.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.compare(0, 13, "[Redirection]") == 0; }),
+                lines.end());
     FUZZ_CHECK(winsim::OpenHandleCount() == 0);
     FUZZ_CHECK(!winsim::RedirectionOff());
     FUZZ_CHECK(CountEvents("redirect-off") == CountEvents("redirect-on"));
@@ -176,9 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(lines.size() == shown.size() + std::count(shown.begin(), shown.end(), 'S'));
 
-    if (!backup && !restore) {
-        FUZZ_CHECK(result && commands.empty() && lines.empty() && CountEvents("redirect-off") == 0);
-    } else if (!pathUsable || HasQuote(dir)) {
+    if (!pathUsable || HasQuote(dir)) {
         FUZZ_CHECK(!result && commands.empty() && shown == "R");
     } else if (backup) {
         Expected e = Command(kExportPrefix, folder, connection);
@@ -211,7 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::free(connectionCopy);
-    std::free(mode);
     // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
     // takes no run for a leak and executes it twice.
     winsim::Reset();

@@ -2,17 +2,21 @@
 # The tool's main job, shown on a simulated machine: under Wine, with recording stand-ins for
 # devcon and netsh, a Windows XP machine and then a Windows 7 machine each have their adapter's
 # profiles backed up, the adapter uninstalled and installed again, and the profiles restored.
+# The program shown is the one that ships: the 32-bit corvane.exe, run by Wine 10 in WoW64 mode as
+# a 32-bit program on 64-bit Windows (the first run makes that Wine's chroot, a few minutes).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 
-echo "Building the 64-bit Windows programs (corvane.exe, corvane-trace.exe, the doubles)..."
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
+echo "Building the 32-bit release programs (corvane.exe, corvane-trace.exe) and the stand-ins..."
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
+bash scripts/wow64-setup
 
 source tests/e2e/lib.sh
-build="$root/build/win64"
+build="$root/build/win32"
+echo "Running build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64)."
 
 show_profiles() {
   local title=$1 key=$2 lines
@@ -113,6 +117,9 @@ cycle_win7() {
   echo "    what the netsh stand-in found for each add:"
   e2e_outcomes | grep 'add profile' | sed 's/^/        /'
   [ "$(e2e_outcomes | grep -c 'add profile.*file=exists')" = 2 ] || demo_ok=0
+  echo "    the 32-bit tool on 64-bit Windows turned file-system redirection off around netsh, so every"
+  echo "    start was the 64-bit C:\\windows\\system32\\netsh.exe; starts of the SysWOW64 one: $(e2e_syswow64_starts)"
+  [ "$(e2e_syswow64_starts)" = 0 ] || demo_ok=0
   e2e_cleanup
   trap - EXIT
 }

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev clang-tidy cppcheck python3 zip
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          mingw-w64 wine wine64 binutils-mingw-w64-i686)
+          mingw-w64 wine wine64 binutils-mingw-w64-i686
+          debootstrap)  # makes the chroot of the WoW64 Wine (scripts/wow64-env.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Static analysis of src/, winsim/ and tools/: clang-tidy (checks in .clang-tidy) and cppcheck.
-# Prints every finding, then "clang-tidy: N findings" and "cppcheck: N findings"; exits non-zero
-# when either count is not zero or a tool could not run.
+# Static analysis of src/, winsim/ and tools/: the layering of src/, clang-tidy (checks in
+# .clang-tidy) and cppcheck. Prints every finding, then "layers: N findings", "clang-tidy: N
+# findings" and "cppcheck: N findings"; exits non-zero when any count is not zero or a tool could
+# not run.
 #
 #   scripts/static-analysis.sh [BUILD_DIR]
 #
@@ -21,6 +22,15 @@ fi
 for tool in clang-tidy cppcheck python3 x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "static-analysis: $tool is not installed (scripts/install-deps.sh)"; exit 2; }
 done
+
+# The layers: the lower rooms take plain inputs and never reach up into the run control, so no
+# file under src/transfer, src/discovery, src/process or src/platform includes from app/.
+layer_findings=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]app/' \
+                   "$root"/src/transfer/* "$root"/src/discovery/* "$root"/src/process/* "$root"/src/platform/* |
+                 sed -E "s|^$root/||; s|^([^:]+:[0-9]+):.*\$|\\1: error: a lower room includes from app/ [layers]|")
+layer_count=$(grep -c . <<<"$layer_findings")
+[ -n "$layer_findings" ] && printf '%s\n' "$layer_findings"
+echo "layers: $layer_count findings"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -108,4 +118,4 @@ sed "s|$root/||" "$work/cppcheck.findings"
 echo "cppcheck: $cppcheck_count findings"
 
 echo "static analysis: $(wc -l <"$work/native.list") native and ${#windows_files[@]} Windows files in $(( $(date +%s) - start )) s"
-[ "$tidy_count" -eq 0 ] && [ "$tidy_failed" -eq 0 ] && [ "$cppcheck_count" -eq 0 ] && [ "$cppcheck_rc" -eq 0 ]
+[ "$layer_count" -eq 0 ] && [ "$tidy_count" -eq 0 ] && [ "$tidy_failed" -eq 0 ] && [ "$cppcheck_count" -eq 0 ] && [ "$cppcheck_rc" -eq 0 ]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test tier: native (winsim), the same under AddressSanitizer
-# and UBSan, the 32-bit release image's checks, and the 64-bit Windows build under wine64.
+# and UBSan, the 32-bit release image checked and run under Wine 10's WoW64 mode (its chroot is
+# made on first use), and the 64-bit Windows build under wine64.
 # One line per test as it finishes; at the end the reliability figures of this run, and a failure
 # when any expected figure is missing.
 set -uo pipefail
@@ -24,13 +25,17 @@ expected_figures=(
   'fuzz_trace: Done [0-9]+ runs'
   '\[ fault sweep \] [0-9]+ faulted runs over [0-9]+ scenarios, 0 inert, 0 losses, 0 leaks, 0 runs not ending'
   '\[ wzc property \] [0-9]+ cases tried'
-  '\[ interrupted runs \] [0-9]+ trials'
+  '\[ interrupted runs \] [0-9]+ trials.*\(32-bit image\)'
+  '\[ interrupted runs \] [0-9]+ trials.*\(64-bit image\)'
+  '\[ version matrix win32 \]'
+  '\[ version matrix win64 \]'
   'clang-tidy: [0-9]+ findings'
   'cppcheck: [0-9]+ findings'
   'ok corvane\.exe: pei-i386'
+  '\[ image \] corvane\.exe [0-9.]+ KiB'
 )
 # What a figure line may be: every expected figure's start, and nothing that matches no test.
-figure_lines='(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ faulted runs over[^&<]*|\[ wzc property \] [0-9]+ cases tried[^&<;]*|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ image \][^&<]*|\[ version matrix \][^&<]*)'
+figure_lines='(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ faulted runs over[^&<]*|\[ wzc property \] [0-9]+ cases tried[^&<;]*|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ image \][^&<]*|\[ version matrix [a-z0-9]+ \][^&<]*)'
 
 run_preset() {
   local preset=$1

@@ -1,8 +1,34 @@
-# Shared by the scripts that drive wine64. Source it; it defines WINE64 and corvane_wine_prefix.
+# Shared by the scripts that drive Wine. Source it; it defines WINE64 (the Wine that runs this
+# build's programs), WINESERVER and corvane_wine_prefix.
+#
+# CORVANE_WINE=wow64 picks Wine 10 in WoW64 mode, which runs the 32-bit images as on 64-bit
+# Windows (scripts/wow64-wine; the chroot it runs from is made on first use); otherwise Debian's
+# wine64 runs the 64-bit build. CTest sets it per preset; corvane_wine_for_build reads it from a
+# build folder for scripts started by hand.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-WINE64=${WINE64:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+CORVANE_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
+
+corvane_pick_wine() {
+  if [ "${CORVANE_WINE:-}" = wow64 ]; then
+    WINE64=$CORVANE_SCRIPTS/wow64-wine
+    WINESERVER=$CORVANE_SCRIPTS/wow64-wineserver
+  else
+    WINE64=${CORVANE_WINE64:-/usr/lib/wine/wine64}
+    WINESERVER=${CORVANE_WINESERVER64:-/usr/lib/wine/wineserver}
+  fi
+}
+
+# corvane_wine_for_build BUILD: the Wine for that build folder's programs, unless CORVANE_WINE
+# already says which.
+corvane_wine_for_build() {
+  if [ -z "${CORVANE_WINE:-}" ] && [ -f "$1/corvane-wine" ]; then
+    CORVANE_WINE=$(cat "$1/corvane-wine")
+    export CORVANE_WINE
+  fi
+  corvane_pick_wine
+}
+corvane_pick_wine
 # The GUID that tests use for an adapter whose device opens under Wine.
 CORVANE_TEST_DEVICE_GUID='{c0ffee00-1234-4321-abcd-00000000feed}'
 

@@ -10,7 +10,7 @@
 //   run      a whole Windows XP backup run of corvane.exe (ten profiles)  vs  corvane_floor.exe,
 //            which shows the same dialog template, starts "devcon rescan" hidden and ends; both
 //            as whole processes started with CreateProcessA and waited for
-//   add      the restore's add loop (TransferWlanProfiles "/r") built with its pauses counted
+//   add      the restore's add loop (TransferWlanProfiles adding, with no pause between adds)
 //            instead of taken  vs  a plain CreateProcessA loop over the same command lines
 //
 // Some rows are marked "attribution": floors with one more of the design's platform calls
@@ -30,10 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "app/corvane_dlg.h"
 #include "discovery/adapter_lookup.h"
 #include "discovery/os_version.h"
-#include "nopause.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
 
@@ -114,10 +112,6 @@ void Alternate(std::vector<Side>& sides, int rounds, void* context) {
 
 void PrintSide(const Side& side) {
     std::printf("  %-62s %10.3f ms   (fastest %.3f)\n", side.label, Median(side.ms), Min(side.ms));
-}
-
-void PrintRow(const char* label, double ms, const char* unit = "ms") {
-    std::printf("  %-62s %10.3f %s\n", label, ms, unit);
 }
 
 // The ratio of two sides as the median of the ratios of each round's two samples, which were
@@ -398,16 +392,14 @@ void SetAdapter(int index, bool match) {
 
 double LookupSample(void* p) {
     LookupContext& c = *static_cast<LookupContext*>(p);
-    char adapter[MAX_PATH];
+    HardwarePrefix prefix = {};
+    std::memcpy(prefix.text, kPrefix, sizeof kPrefix);
+    InstanceId id = {};
     bool found = true;
     double t0 = NowMs();
-    for (int k = 0; k < c.calls; ++k) {
-        std::memset(adapter, 0, sizeof adapter);
-        std::memcpy(adapter, kPrefix, sizeof kPrefix);
-        found = FindAdapterInstanceId(adapter) && found;
-    }
+    for (int k = 0; k < c.calls; ++k) found = FindAdapterInstanceId(prefix, id) && found;
     double t1 = NowMs();
-    if (!found || std::strcmp(adapter, kGuid) != 0) Fail("the lookup did not find the adapter");
+    if (!found || std::strcmp(id.text, kGuid) != 0) Fail("the lookup did not find the adapter");
     return (t1 - t0) / c.calls;
 }
 
@@ -646,18 +638,13 @@ struct AddContext {
     std::vector<std::string> commandLines;    // the floor's, the same the tool builds
 };
 
-double AddLoopSample(void* p) {
-    AddContext& c = *static_cast<AddContext*>(p);
-    CCorvaneDlg dlg;
-    dlg.m_nOsCode = OS_WIN7;
-    char mode[3] = {'/', 'r', '\0'};
-    g_benchPauses = 0;
-    g_benchPausedMs = 0;
+double AddLoopSample(void*) {
+    // No pause between adds: the benchmark wants what the loop costs besides netsh's time.
     double t0 = NowMs();
-    bool started = TransferWlanProfiles(kConnection, mode, &dlg);
+    bool started = TransferWlanProfiles(WlanDirection::Add, kConnection, false, 0);
     double t1 = NowMs();
     WaitForChildren();
-    if (!started || g_benchPauses != c.files) Fail("the add loop did not start one netsh per file");
+    if (!started) Fail("the add loop started no netsh");
     return t1 - t0;
 }
 
@@ -700,14 +687,13 @@ void BenchAddLoop(const Options& o) {
     }
     AddLoopSample(&c);  // untimed warm-up round
     AddFloorSample(&c);
-    std::vector<Side> sides{{"add loop: TransferWlanProfiles /r, pauses counted not taken", &AddLoopSample, {}},
+    std::vector<Side> sides{{"add loop: TransferWlanProfiles, adding with no pause", &AddLoopSample, {}},
                             {"floor: CreateProcessA loop over the same command lines", &AddFloorSample, {}}};
     Alternate(sides, o.addPairs, &c);
     std::printf("\n4. Restore add loop, %d profile files, netsh test double (%d rounds, medians)\n", o.addFiles,
                 o.addPairs);
     for (const Side& s : sides) PrintSide(s);
     PrintRatio("ratio add loop / floor", sides[0], sides[1], 1.1);
-    PrintRow("pauses the tool asked for in its last sample (taken out)", static_cast<double>(g_benchPausedMs));
     for (int i = 0; i < c.files; ++i) {
         char name[MAX_PATH];
         std::snprintf(name, sizeof name, "%s%s-Office network %03d.xml", c.folder.c_str(), kConnection, i);

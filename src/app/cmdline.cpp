@@ -5,9 +5,33 @@
 #include <cstring>
 
 namespace {
-const size_t kCopyBytes = 260;  // the command-line copy: at most 259 characters
-const size_t kSubIdOffset = 13; // the sub-ID starts at this offset of the prefix
-const size_t kSubIdChars = 8;
+const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
+const size_t SUB_ID_OFFSET = 13; // the sub-ID starts at this offset of the prefix
+const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
+
+const char NEWER_WORD[] = "/newer";
+const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
+
+// Installers write options in whatever case they like; only the ASCII letters are folded, as
+// everywhere else in the tool.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
+// the prefix: "/newer" with a tab after it is some other word.
+bool HoldsNewerWord(const char* copy, size_t from, size_t to) {
+    size_t i = from;
+    while (i < to) {
+        size_t end = i;
+        while (end < to && copy[end] != ' ') ++end;
+        if (end - i == NEWER_CHARS) {
+            size_t k = 0;
+            while (k < NEWER_CHARS && FoldAscii(copy[i + k]) == NEWER_WORD[k]) ++k;
+            if (k == NEWER_CHARS) return true;
+        }
+        i = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 const char* CommandLineText(const char* fullCommandLine) {
@@ -25,17 +49,17 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], char (&savedDeviceId)[260],
-                      char (&deviceSubId)[9]) {
-    char copy[kCopyBytes];
+void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer) {
+    newer = false;
+    char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
-    std::memset(mode, 0, sizeof mode);
+    std::memset(mode.text, 0, sizeof mode.text);
 
     // A text that does not fit the copy is refused whole rather than cut: a cut one would name a
     // different adapter. The empty mode text then ends the run.
     size_t n = 0;
-    while (n < kCopyBytes && text[n]) ++n;
-    if (n >= kCopyBytes) return;
+    while (n < COPY_BYTES && text[n]) ++n;
+    if (n >= COPY_BYTES) return;
     std::memcpy(copy, text, n);
     if (n == 0) return;
 
@@ -45,26 +69,33 @@ void SplitCommandLine(const char* text, char (&mode)[3], char (&adapter)[260], c
     while (s > 0 && copy[s - 1] != ' ') --s;
     if (s == 0) return;
     s -= 1;  // index of the last blank
+    // A text that ends in a blank gives an empty prefix, and the empty prefix matches the first
+    // adapter listed: the run would save or restore another adapter's profiles. Refused alike.
+    if (s + 1 == n) return;
 
-    mode[0] = copy[0];
-    mode[1] = copy[1];
-    mode[2] = 0;
+    mode.text[0] = copy[0];
+    mode.text[1] = copy[1];
+    mode.text[2] = 0;
+
+    // The option sits among the ignored words between the mode's word and the prefix. A line
+    // whose last word is "/newer" keeps it as its prefix, as any other last word.
+    size_t firstBlank = 0;
+    while (copy[firstBlank] != ' ') ++firstBlank;
+    newer = HoldsNewerWord(copy, firstBlank + 1, s);
 
     size_t prefixBytes = n - s;  // the characters after the blank and the terminator
-    std::memset(adapter, 0, sizeof adapter);
-    std::memset(savedDeviceId, 0, sizeof savedDeviceId);
-    std::memcpy(adapter, copy + s + 1, prefixBytes);
-    std::memcpy(savedDeviceId, copy + s + 1, prefixBytes);
+    std::memset(prefix.text, 0, sizeof prefix.text);
+    std::memcpy(prefix.text, copy + s + 1, prefixBytes);
 
     // The sub-ID is the prefix's characters at offsets 13 to 20, always followed by a
     // terminator: a longer prefix (a further &SUBSYS_ part) must not leave it unterminated,
     // and a prefix near the end of the copy must not take bytes from beyond it.
-    std::memset(deviceSubId, 0, sizeof deviceSubId);
-    for (size_t i = 0; i < kSubIdChars; ++i) {
-        size_t at = s + 1 + kSubIdOffset + i;
-        if (at >= kCopyBytes || copy[at] == 0) break;
-        deviceSubId[i] = copy[at];
+    std::memset(subId.text, 0, sizeof subId.text);
+    for (size_t i = 0; i < SUB_ID_CHARS; ++i) {
+        size_t at = s + 1 + SUB_ID_OFFSET + i;
+        if (at >= COPY_BYTES || copy[at] == 0) break;
+        subId.text[i] = copy[at];
     }
 }
 
-bool ModeIs(const char* mode, const char* wanted) { return std::memcmp(mode, wanted, 3) == 0; }
+bool ModeIs(const ModeText& mode, const char* wanted) { return std::memcmp(mode.text, wanted, sizeof mode.text) == 0; }

@@ -18,9 +18,6 @@ BOOL CCorvaneApp::InitInstance() {
     initCtrls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&initCtrls);
 
-    CWinApp::InitInstance();
-    AfxEnableControlContainer();
-
     CCorvaneDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

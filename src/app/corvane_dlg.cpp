@@ -14,24 +14,30 @@
 #include "transfer/wzc_store.h"
 
 namespace {
-const UINT kFindInterval = 1000;
-const UINT kProbeInterval = 5000;
-const UINT kWatchdogInterval = 1000;
-const int kWatchdogLimit = 90;            // counted ticks; the next one ends the run
-const DWORD kPauseAfterDisable = 10000;   // lets devcon take the adapter down before the write
-const DWORD kPauseBeforeEnable = 3000;
-const size_t kFullSubIdChars = 8;
-
-bool UsesNetsh(int osCode) { return osCode >= OS_VISTA && osCode <= OS_WIN7_WOW64; }
+const UINT FIND_INTERVAL_MS = 1000;
+const UINT PROBE_INTERVAL_MS = 5000;
+const UINT WATCHDOG_INTERVAL_MS = 1000;
+const int WATCHDOG_LIMIT = 90;            // counted ticks; the next one ends the run
+// The pauses a run takes: each gives devcon or netsh the time its work needs before the next step.
+const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
+const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
+const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the next is handed over
 
 // "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
 // more devices than the adapter ("devcon disable **" selects every device of the machine), so
 // then no command is built and false is returned.
-bool BuildDeviceCommand(char (&cmd)[600], const char* verb, const char (&subId)[9]) {
+bool BuildDeviceCommand(char (&cmd)[COMMAND_BYTES], const char* verb, const DeviceSubId& subId) {
     std::memset(cmd, 0, sizeof cmd);
-    if (strnlen(subId, sizeof subId) < kFullSubIdChars) return false;
-    int n = std::snprintf(cmd, sizeof cmd, "devcon %s *%s*", verb, subId);
+    if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
+    int n = std::snprintf(cmd, sizeof cmd, "devcon %s *%s*", verb, subId.text);
     return n > 0 && static_cast<size_t>(n) < sizeof cmd;
+}
+
+void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
+    ConnectionName connection;
+    // An adapter without a connection key is known to netsh by its instance ID.
+    const char* interfaceName = GetConnectionName(id, connection) ? connection.text : id.text;
+    TransferWlanProfiles(direction, interfaceName, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
 }
 }  // namespace
 
@@ -45,35 +51,32 @@ CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndPare
 CCorvaneDlg::~CCorvaneDlg() = default;
 
 BOOL CCorvaneDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-
-    m_nOsCode = GetOsVersionCode();
+    m_request.os = GetOsVersionCode();
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_szMode, m_szAdapter, m_szSavedDeviceId, m_szDeviceSubId);
+    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId,
+                     m_request.newer);
+    // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
+    m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
 
-    char szRescan[260];
-    std::memset(szRescan, 0, sizeof szRescan);
-    std::strcpy(szRescan, "devcon rescan");
-    RunHidden(szRescan);
+    // CreateProcessA may write into the command line it is given, so it is never a literal.
+    char rescan[] = "devcon rescan";
+    RunHidden(rescan);
 
     m_nTicks = 0;
 
     bool bEndNow = false;
-    if (ModeIs(m_szMode, "/b")) {
-        if (FindAdapterInstanceId(m_szAdapter)) {
-            if (m_nOsCode == OS_WINXP) BackupWzcProfiles(m_szAdapter);
-            if (UsesNetsh(m_nOsCode)) {
-                GetConnectionName(m_szAdapter);
-                TransferWlanProfiles(m_szAdapter, m_szMode, this);
-            }
+    if (ModeIs(m_request.mode, "/b")) {
+        if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
+            if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
+            if (SavesThroughNetsh(m_request.os)) TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise.
             bEndNow = true;
         }
-    } else if (ModeIs(m_szMode, "/r")) {
-        UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, kFindInterval, nullptr);
-        UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, kWatchdogInterval, nullptr);
+    } else if (ModeIs(m_request.mode, "/r")) {
+        UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+        UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
@@ -93,39 +96,35 @@ BOOL CCorvaneDlg::OnInitDialog() {
 
 void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == TIMER_FIND_ADAPTER) {
-        // Every lookup starts again from the prefix: a failed one may have left anything here.
-        std::memcpy(m_szAdapter, m_szSavedDeviceId, sizeof m_szAdapter);
-        if (FindAdapterInstanceId(m_szAdapter)) {
+        if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
-            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, kProbeInterval, nullptr);
+            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr);
         }
     } else if (nIDEvent == TIMER_PROBE_ADAPTER) {
-        if (IsAdapterPresent(m_szAdapter)) {
+        if (IsAdapterPresent(m_instanceId)) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            if (m_nOsCode == OS_WINXP) {
-                char szCmd[600];
-                if (BuildDeviceCommand(szCmd, "disable", m_szDeviceSubId)) RunHidden(szCmd);
-                Sleep(kPauseAfterDisable);
-                RestoreWzcProfiles(m_szAdapter);
-                Sleep(kPauseBeforeEnable);
-                if (BuildDeviceCommand(szCmd, "enable", m_szDeviceSubId)) RunHidden(szCmd);
-            } else if (UsesNetsh(m_nOsCode)) {
-                GetConnectionName(m_szAdapter);
-                TransferWlanProfiles(m_szAdapter, m_szMode, this);
+            if (SavesThroughWzc(m_request.os)) {
+                char command[COMMAND_BYTES];
+                if (BuildDeviceCommand(command, "disable", m_request.subId)) RunHidden(command);
+                Sleep(PAUSE_AFTER_DISABLE_MS);
+                RestoreWzcProfiles(m_instanceId.text);
+                Sleep(PAUSE_BEFORE_ENABLE_MS);
+                if (BuildDeviceCommand(command, "enable", m_request.subId)) RunHidden(command);
+            } else if (SavesThroughNetsh(m_request.os)) {
+                TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
             }
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
         // Compared before it is raised: ticks 1 to 90 count, the 91st ends the run.
-        if (m_nTicks == kWatchdogLimit) {
+        if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             EndDialog(0);
         }
         m_nTicks++;
     }
-    CDialog::OnTimer(nIDEvent);
 }
 
 void CCorvaneDlg::OnPaint() {

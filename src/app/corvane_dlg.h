@@ -2,6 +2,7 @@
 // the timer ticks through which a whole run happens.
 #pragma once
 #include "app/framework.h"
+#include "app/run_request.h"
 
 enum : UINT_PTR {
     TIMER_FIND_ADAPTER = 0x12345677,
@@ -14,12 +15,11 @@ public:
     explicit CCorvaneDlg(HWND hWndParent = nullptr);
     ~CCorvaneDlg() override;
 
-    // The run request, filled by OnInitDialog.
-    char m_szMode[3];
-    char m_szAdapter[260];
-    char m_szSavedDeviceId[260];
-    char m_szDeviceSubId[9];
-    int m_nOsCode;
+    // Filled by OnInitDialog.
+    RunRequest m_request;
+    // The adapter's instance ID once a lookup has found it.
+    InstanceId m_instanceId;
+    // Watchdog ticks counted so far.
     int m_nTicks;
 
     HICON m_hIcon;

@@ -21,10 +21,6 @@ CWinApp* AfxGetApp() { return g_pApp; }
 
 HINSTANCE AfxGetResourceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
 
-void AfxEnableControlContainer() {
-    // The template holds standard controls only; there is no control site to set up.
-}
-
 CDialog::CDialog(UINT nIDTemplate, HWND hWndParent)
     : m_hWnd(nullptr), m_nIDTemplate(nIDTemplate), m_hWndParent(hWndParent) {}
 
@@ -45,8 +41,6 @@ void CDialog::EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
 BOOL CDialog::OnInitDialog() { return TRUE; }
 
 BOOL CDialog::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
-
-void CDialog::OnTimer(UINT_PTR) {}
 
 void CDialog::OnPaint() {
     PAINTSTRUCT ps;

@@ -20,8 +20,6 @@ public:
 CWinApp* AfxGetApp();
 // The module that holds the dialog template and the icon: the executable itself.
 HINSTANCE AfxGetResourceHandle();
-// Hosting of controls in dialogs; the tool's template holds only standard controls.
-void AfxEnableControlContainer();
 
 class CDialog {
 public:
@@ -43,8 +41,6 @@ protected:
     // The message map: a derived dialog binds the messages it handles and returns TRUE for
     // them; every other message takes the dialog handling below.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // Default handling of a timer tick: nothing, as the tool's timers have no callback.
-    void OnTimer(UINT_PTR nIDEvent);
     // Default dialog painting.
     void OnPaint();
     void OnOK();

@@ -14,10 +14,6 @@ const char ADAPTER_CLASS_KEY[] =
 const char NETWORK_KEY[] =
     "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 
-// Every text here (names, paths, values, the caller's adapter text) lives in MAX_PATH bytes.
-const DWORD TEXT_BYTES = MAX_PATH;
-const size_t MAX_INSTANCE_ID = 255;
-
 // Reading the instance ID again costs nothing; a setup that has not written it yet after three
 // reads is taken as "no adapter yet", and the restore watcher simply asks again next tick.
 const int INSTANCE_ID_READS = 3;
@@ -56,10 +52,10 @@ bool ComposePath(char* path, const char* base, const char* name, const char* tai
 }
 
 // The whole buffer is replaced, never just the text: `value` was zero-filled before its read, so
-// no byte of the earlier text survives behind the new terminator.
-void ReplaceAdapterText(char* adapter, const char* value)
+// no byte of an earlier text survives behind the new terminator.
+void ReplaceText(char (&out)[TEXT_BYTES], const char (&value)[TEXT_BYTES])
 {
-    memcpy(adapter, value, TEXT_BYTES);
+    memcpy(out, value, TEXT_BYTES);
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ bool MatchesPrefix(const char* registryText, const char* callerText)
     return true;
 }
 
-bool FindAdapterInstanceId(char* adapter)
+bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id)
 {
     ScopedKey classKey;
     if (classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ) != ERROR_SUCCESS) return false;
@@ -88,18 +84,16 @@ bool FindAdapterInstanceId(char* adapter)
         if (!EnumSubkey(classKey.Get(), index, name)) return false;
         if (!ComposePath(path, ADAPTER_CLASS_KEY, name, nullptr)) continue;
         if (subkey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != ERROR_SUCCESS) continue;
-        if (!ReadText(subkey.Get(), "MatchingDeviceId", value) || !MatchesPrefix(value, adapter)) {
+        if (!ReadText(subkey.Get(), "MatchingDeviceId", value) || !MatchesPrefix(value, prefix.text)) {
             subkey.Close();
             continue;
         }
 
         // The first match is the adapter, even if its instance ID is not there yet: setup writes
-        // it a moment after the subkey appears, so read it a few times before giving up. The
-        // caller's prefix stays in place until a real ID replaces it, because the restore
-        // watcher looks again from that prefix.
+        // it a moment after the subkey appears, so it is read three times before giving up.
         for (int read = 0; read < INSTANCE_ID_READS; ++read) {
             if (ReadText(subkey.Get(), "NetCfgInstanceId", value) && value[0] != '\0') {
-                ReplaceAdapterText(adapter, value);
+                ReplaceText(id.text, value);
                 return true;
             }
         }
@@ -107,47 +101,41 @@ bool FindAdapterInstanceId(char* adapter)
     }
 }
 
-void GetConnectionName(char* adapter)
+bool GetConnectionName(const InstanceId& id, ConnectionName& name)
 {
     ScopedKey networkKey;
-    if (networkKey.Open(HKEY_LOCAL_MACHINE, NETWORK_KEY, KEY_READ) != ERROR_SUCCESS) return;
+    if (networkKey.Open(HKEY_LOCAL_MACHINE, NETWORK_KEY, KEY_READ) != ERROR_SUCCESS) return false;
 
-    char name[TEXT_BYTES];
+    char subkeyName[TEXT_BYTES];
     char path[TEXT_BYTES];
     char value[TEXT_BYTES];
     for (DWORD index = 0;; ++index) {
-        if (!EnumSubkey(networkKey.Get(), index, name)) return;
-        if (!MatchesPrefix(name, adapter)) continue;
+        if (!EnumSubkey(networkKey.Get(), index, subkeyName)) return false;
+        if (!MatchesPrefix(subkeyName, id.text)) continue;
 
         memset(value, 0, TEXT_BYTES);
-        if (!ComposePath(path, NETWORK_KEY, name, "Connection")) continue;
+        if (!ComposePath(path, NETWORK_KEY, subkeyName, "Connection")) continue;
         ScopedKey connection;
         // A matching subkey without a connection key may be a leftover; a later one can still match.
         if (connection.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != ERROR_SUCCESS) continue;
 
-        // The instance ID gives way to the name even when the name cannot be read: the caller
-        // then finds an empty text rather than an ID it would pass on as a connection name.
-        // A failed read may leave anything in the buffer, so it is emptied here.
+        // A connection whose name cannot be read gives an empty name, never the instance ID:
+        // netsh would take an ID as a connection name. A failed read may leave anything in the
+        // buffer, so it is emptied here.
         if (!ReadText(connection.Get(), "Name", value)) memset(value, 0, TEXT_BYTES);
-        ReplaceAdapterText(adapter, value);
-        return;
+        ReplaceText(name.text, value);
+        return true;
     }
 }
 
-bool IsAdapterPresent(const char* instanceId)
+bool IsAdapterPresent(const InstanceId& id)
 {
-    // "\\.\" and at most 255 characters fill the MAX_PATH buffer; a longer ID names no device we
-    // could open, so nothing is tried.
-    size_t length = 0;
-    while (length <= MAX_INSTANCE_ID && instanceId[length] != '\0') ++length;
-    if (length > MAX_INSTANCE_ID) return false;
-
+    // "\\.\" and at most 255 characters fill the MAX_PATH buffer; a longer ID, or one without a
+    // terminator, names no device we could open, so nothing is tried.
+    size_t length = strnlen(id.text, sizeof id.text);
     char path[TEXT_BYTES];
-    memset(path, 0, sizeof path);
-    // Both copies leave out the terminator on purpose: the buffer was zero-filled and
-    // 4 + 255 < MAX_PATH, so the byte after the ID is already one.
-    memcpy(path, "\\\\.\\", 4);  // NOLINT(bugprone-not-null-terminated-result)
-    memcpy(path + 4, instanceId, length);
+    int n = snprintf(path, sizeof path, "\\\\.\\%.*s", static_cast<int>(length), id.text);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
 
     HANDLE device = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -13,17 +13,18 @@
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
+CHECK_SDK_TYPE(IsWow64ProcessFn, IsWow64Process);
 
-// Only 6.0 and 6.1 ask: there the 32-bit tool on a 64-bit edition must switch off file-system
-// redirection before it starts netsh. A missing IsWow64Process, or one that leaves the flag
-// false, means a native process.
+// Only 6.0 and 6.1 ask, and 16 when the installer asked for the netsh road there: the 32-bit
+// tool on a 64-bit edition must switch off file-system redirection before it starts netsh. A
+// missing IsWow64Process, or one that leaves the flag false, means a native process.
 bool RunsUnderWow64()
 {
     BOOL flag = FALSE;
     return IsWow64(GetCurrentProcess(), &flag) && flag;
 }
 
-int ClassifyWindows9x(const OSVERSIONINFOEXA& info)
+OsCode ClassifyWindows9x(const OSVERSIONINFOEXA& info)
 {
     if (info.dwMajorVersion != 4) return OS_UNKNOWN;
     switch (info.dwMinorVersion) {
@@ -39,7 +40,7 @@ int ClassifyWindows9x(const OSVERSIONINFOEXA& info)
     }
 }
 
-int ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
+OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
 {
     DWORD major = info.dwMajorVersion;
     DWORD minor = info.dwMinorVersion;
@@ -82,7 +83,16 @@ BOOL IsWow64(HANDLE process, BOOL* isWow64)
     return TRUE;
 }
 
-int GetOsVersionCode()
+OsCode CodeForProfileTransfer(OsCode code, bool newerRequested)
+{
+    // netsh's "wlan export profile" and "wlan add profile" are the same from 6.0 to Windows 11,
+    // but 16 also stands for every version nobody has seen yet, so it saves through netsh only
+    // when the installer says so; without the option such a run stays what it always was.
+    if (code != OS_NEWER || !newerRequested) return code;
+    return RunsUnderWow64() ? OS_WIN7_WOW64 : OS_WIN7;
+}
+
+OsCode GetOsVersionCode()
 {
     OSVERSIONINFOEXA info;
     memset(&info, 0, sizeof info);

@@ -2,6 +2,10 @@
 #pragma once
 #include "platform/win32.h"
 
+#ifdef _WIN32
+#include <type_traits>
+#endif
+
 // One registry key opened by the tool. Closed when the holder goes out of scope; a key whose
 // opening failed holds nothing and is never passed to RegCloseKey.
 class ScopedKey {
@@ -42,3 +46,15 @@ inline Fn ProcAs(FARPROC proc)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
 }
+
+// Checks, on the Windows builds, that `Fn` is the type the SDK declares for the export `name`,
+// so that a looked-up function is never called through a signature of our own invention. The
+// function is named only inside decltype, which is never evaluated: no import comes of it, and
+// the tool still loads on a kernel32 without the export. winsim declares none of these, so its
+// builds have nothing to check against.
+#ifdef _WIN32
+#define CHECK_SDK_TYPE(Fn, name) \
+    static_assert(std::is_same<Fn, decltype(&::name)>::value, #Fn " is not the SDK's type of " #name)
+#else
+#define CHECK_SDK_TYPE(Fn, name) static_assert(sizeof(Fn) != 0, #name)
+#endif

@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// After windows.h, whose types it uses; the blank line keeps a sorted include list from swapping them.
 #include <commctrl.h>
 #else
 #include "winsim/winapi.h"

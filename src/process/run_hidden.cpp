@@ -1,13 +1,19 @@
-// Starts devcon or netsh with their console hidden and forgets them: the tool never waits for a
-// child and never reads what it did. The only record of a start is its two trace lines.
+// Starts devcon or netsh with their console hidden. Only the backup's export is waited for (it
+// must have finished before the installer removes the adapter); every other child is forgotten,
+// and nothing a child did is ever read. The only record of a start is its two trace lines.
 #include "process/run_hidden.h"
 
 #include <cstring>
 
 #include "platform/win32.h"
+#include "process/program_path.h"
 #include "process/trace.h"
 
-void RunHidden(char* cmdLine) {
+namespace {
+
+// Starts the command and traces it; hands the child's process handle to a caller that asks for
+// it (null when the start failed).
+void StartHidden(char* cmdLine, HANDLE* processOut) {
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -17,15 +23,26 @@ void RunHidden(char* cmdLine) {
     PROCESS_INFORMATION process;
     memset(&process, 0, sizeof process);
 
-    BOOL result = CreateProcessA(NULL, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup,
-                                 &process);
-    // Read before any other call can overwrite it; this is the value the trace reports.
-    DWORD error = GetLastError();
+    // The program's file is named outright, so the platform's own search, which tries the
+    // current folder early, never runs. The command line is passed unchanged.
+    char program[MAX_PATH];
+    BOOL result = FALSE;
+    DWORD error = FindProgramFile(cmdLine, program);
+    if (error == 0) {
+        result = CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup,
+                                &process);
+        // Read before any other call can overwrite it; this is the value the trace reports.
+        error = GetLastError();
+    }
 
-    // Nothing here ever looks at the child again, so its handles would only leak.
+    // Only a caller that waits keeps the process handle; the thread's is never needed.
+    if (processOut != NULL) *processOut = NULL;
     if (result) {
         CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        if (processOut != NULL)
+            *processOut = process.hProcess;
+        else
+            CloseHandle(process.hProcess);
     }
 
     // The command line goes in as an argument, never as a format, so '%' and quotes survive.
@@ -34,4 +51,22 @@ void RunHidden(char* cmdLine) {
     TraceMessage(text);
     FormatTrace(text, "result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
     TraceMessage(text);
+}
+
+}  // namespace
+
+void RunHidden(char* cmdLine) { StartHidden(cmdLine, NULL); }
+
+void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
+    HANDLE process = NULL;
+    StartHidden(cmdLine, &process);
+    if (process == NULL) return;
+    if (WaitForSingleObject(process, maxWaitMs) == WAIT_TIMEOUT) {
+        // The run goes on without it; the viewer should know that it may not have finished.
+        char text[TRACE_TEXT_BYTES];
+        FormatTrace(text, "[Timeout]still running after %lu ms; no longer waited for",
+                    static_cast<unsigned long>(maxWaitMs));
+        TraceMessage(text);
+    }
+    CloseHandle(process);
 }

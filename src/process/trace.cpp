@@ -1,6 +1,6 @@
 // The trace channel: every line goes to the viewer window, if one is running, as one WM_COPYDATA
-// message of exactly 255 bytes. Nothing is kept between lines, so a viewer started or closed in
-// the middle of a run simply starts or stops receiving.
+// message of exactly TRACE_PAYLOAD_BYTES bytes. Nothing is kept between lines, so a viewer
+// started or closed in the middle of a run simply starts or stops receiving.
 #include "process/trace.h"
 
 #include <cstdarg>
@@ -8,6 +8,14 @@
 #include <cstring>
 
 #include "platform/win32.h"
+
+namespace {
+// How long one line may wait for the viewer. A viewer that appends a line to its list or file
+// answers within milliseconds, even when busy repainting; a full second without an answer means
+// its thread is not taking messages at all. The bound holds the run up by at most this much per
+// line, and once the system calls the window hung (5 s of silence) a send gives up at once.
+const UINT VIEWER_ANSWER_MS = 1000;
+}  // namespace
 
 int FormatTrace(char* out, const char* format, ...) {
     va_list args;
@@ -37,12 +45,19 @@ void TraceMessage(const char* text) {
     FormatTrace(buffer, "%s", text);
 
     COPYDATASTRUCT record;
-    record.dwData = 0;
+    record.dwData = TRACE_DATA_KIND;
     record.cbData = TRACE_PAYLOAD_BYTES;
     record.lpData = buffer;
 
     // Looked up for every line: the viewer may have been started or closed since the last one.
     // With no viewer the handle is null and the send delivers nothing.
-    HWND viewer = FindWindowA("TMainFrame", "TRACE Window");
-    SendMessageA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    HWND viewer = FindWindowA(TRACE_VIEWER_CLASS, TRACE_VIEWER_TITLE);
+    // A plain send would wait for ever on a viewer that has stopped (held in a debugger, on a
+    // frozen session), and the installer with it; the watchdog cannot help, as it runs on this
+    // same thread. SMTO_ABORTIFHUNG gives up at once on a window the system knows is hung.
+    // SMTO_BLOCK keeps other programs' sent messages out of the dialog while a run is half done,
+    // as a plain send would let them in. Whether the line arrived is not looked at either way.
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                        VIEWER_ANSWER_MS, &reply);
 }

@@ -1,7 +1,6 @@
-// One-way trace lines to an optional viewer window ("TMainFrame", "TRACE Window").
+// One-way trace lines to an optional viewer window.
 #pragma once
-
-enum { TRACE_TEXT_BYTES = 256, TRACE_PAYLOAD_BYTES = 255 };
+#include "process/trace_protocol.h"
 
 // printf-style into `out`, never more than 254 characters and the terminator.
 int FormatTrace(char* out, const char* format, ...);

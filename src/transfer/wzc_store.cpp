@@ -14,8 +14,8 @@
 
 namespace {
 
-const char kServiceKey[] = "Software\\Microsoft\\WZCSVC";
-const char kInterfacesKey[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+const char SERVICE_KEY[] = "Software\\Microsoft\\WZCSVC";
+const char INTERFACES_KEY[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
 
 enum { PATH_BYTES = 260, NAME_BYTES = 260 };
 
@@ -28,7 +28,7 @@ enum { MAX_READS_PER_VALUE = 8 };
 // cannot be read.
 bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
     ScopedKey interfaces;
-    if (interfaces.Open(HKEY_LOCAL_MACHINE, kInterfacesKey, KEY_READ) != ERROR_SUCCESS) return false;
+    if (interfaces.Open(HKEY_LOCAL_MACHINE, INTERFACES_KEY, KEY_READ) != ERROR_SUCCESS) return false;
     for (DWORD index = 0;; ++index) {
         char name[NAME_BYTES];
         memset(name, 0, sizeof name);
@@ -78,7 +78,7 @@ void BackupWzcProfiles(const char* instanceId) {
 
     char path[PATH_BYTES];
     memset(path, 0, sizeof path);
-    int n = snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, subkey);
+    int n = snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, subkey);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
 
     ScopedKey source;
@@ -98,7 +98,7 @@ void RestoreWzcProfiles(const char* instanceId) {
     if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
 
     ScopedKey source;
-    if (source.Open(HKEY_LOCAL_MACHINE, kServiceKey, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(what, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
     if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
@@ -107,8 +107,9 @@ void RestoreWzcProfiles(const char* instanceId) {
 bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt) {
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
-    // The size offered carries over from one value to the next: a series of equal-sized values
-    // is then read in one call each.
+    // The size offered starts at 1 and carries over from one value to the next, growing only on
+    // ERROR_MORE_DATA: this is the read pattern stored backups were made with, and a series of
+    // equal-sized values is then read in one call each.
     DWORD offer = 1;
 
     for (unsigned long index = 0;; ++index) {
@@ -143,8 +144,8 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
     char path[PATH_BYTES];
     memset(path, 0, sizeof path);
-    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", kInterfacesKey, destInstanceId)
-                           : snprintf(path, sizeof path, "%s", kServiceKey);
+    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
+                           : snprintf(path, sizeof path, "%s", SERVICE_KEY);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
 
     ScopedKey dest;

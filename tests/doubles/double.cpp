@@ -19,6 +19,12 @@
 // The outcome goes in a second line, "<ms>\t<command line>\t<outcome>", once the double has acted:
 // a line with two fields is a start, a line with three is what that start did.
 //
+// Which file ran: with CORVANE_DOUBLE_MARK set, the program also creates "<its own path>.ran"
+// beside itself when it starts, so that a test can tell a planted copy from the real one.
+//
+// Built with DOUBLE_TAG (the SysWOW64 netsh stand-in), the command line in both lines is preceded by
+// "[<tag>] ", so that a test sees which of two copies of a program was started.
+//
 // Slowness: CORVANE_<NAME>_DELAY_MS (CORVANE_NETSH_DELAY_MS, CORVANE_DEVCON_DELAY_MS), or else
 // CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts and exits.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,6 +38,11 @@
 
 #ifndef DOUBLE_NAME
 #define DOUBLE_NAME "devcon"
+#endif
+#ifdef DOUBLE_TAG
+#define DOUBLE_TAG_TEXT "[" DOUBLE_TAG "] "
+#else
+#define DOUBLE_TAG_TEXT ""
 #endif
 
 namespace {
@@ -61,8 +72,8 @@ void AppendToLog(const char* line, size_t length) {
 void Record(const char* commandLine, const char* outcome) {
     static char line[40000];
     int n = outcome != NULL
-                ? snprintf(line, sizeof line, "%llu\t%s\t%s\n", EpochMilliseconds(), commandLine, outcome)
-                : snprintf(line, sizeof line, "%llu\t%s\n", EpochMilliseconds(), commandLine);
+                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, commandLine, outcome)
+                : snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, commandLine);
     if (n > 0 && static_cast<size_t>(n) < sizeof line) AppendToLog(line, static_cast<size_t>(n));
 }
 
@@ -143,8 +154,24 @@ const char* ActAsNetsh(const char* commandLine) {
 
 }  // namespace
 
+// "<own path>.ran", created empty when CORVANE_DOUBLE_MARK is set.
+void MarkOwnFile() {
+    char flag[8];
+    DWORD n = GetEnvironmentVariableA("CORVANE_DOUBLE_MARK", flag, sizeof flag);
+    if (n == 0 || n >= sizeof flag) return;
+    char own[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, own, sizeof own);
+    if (length == 0 || length >= sizeof own) return;
+    char marker[MAX_PATH + 8];
+    int m = snprintf(marker, sizeof marker, "%s.ran", own);
+    if (m < 0 || static_cast<size_t>(m) >= sizeof marker) return;
+    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 int main() {
     const char* commandLine = GetCommandLineA();
+    MarkOwnFile();
     Record(commandLine, NULL);
     DWORD delay = DelayMilliseconds();
     if (delay != 0) Sleep(delay);

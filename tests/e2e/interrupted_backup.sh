@@ -129,5 +129,5 @@ done
 
 e2e_check "at least $MIN_MIDWAY kills landed while profiles were moving ($MIDWAY: moved ${MOVED_AT_KILL[*]:-none} of $PROFILES)" \
   test "$MIDWAY" -ge "$MIN_MIDWAY"
-echo "[ interrupted runs ] $TRIALS trials, $MIDWAY killed midway, $LOST lost profiles"
+echo "[ interrupted runs ] $TRIALS trials, $MIDWAY killed midway, $LOST lost profiles ($E2E_BITS-bit image)"
 e2e_finish

@@ -1,6 +1,12 @@
 # Shared by the end-to-end scripts and the demo: a throwaway Wine prefix holding corvane.exe with
-# the recording devcon and netsh doubles, the trace viewer and the probe beside it, and the steps
-# that make an adapter come and go. Source it, then call e2e_init BUILD_DIR SOURCE_DIR NAME.
+# the recording devcon double, the trace viewer and the probe beside it, the recording netsh double
+# in the system folder, and the steps that make an adapter come and go. Source it, then call
+# e2e_init BUILD_DIR SOURCE_DIR NAME.
+#
+# The build folder decides the Wine: a 64-bit build runs under wine64; the 32-bit release image
+# runs under the WoW64 Wine as a 32-bit program on 64-bit Windows, with its probe and doubles
+# 32-bit as well, so the probe's registry fixtures land in the view the tool reads (HKLM\Software
+# is redirected for both, System\CurrentControlSet is shared). E2E_BITS says which (32 or 64).
 
 E2E_PREFIX_HW='USB\VID_AAAA&PID_BBBB'
 E2E_MATCHING_ID='USB\VID_AAAA&PID_BBBB&REV_0001'
@@ -20,6 +26,8 @@ e2e_init() {
   E2E_NAME=$3
   # shellcheck source=../../scripts/wine-env.sh
   source "$E2E_SRC/scripts/wine-env.sh"
+  corvane_wine_for_build "$E2E_BUILD"
+  if [ "${CORVANE_WINE:-}" = wow64 ]; then E2E_BITS=32; else E2E_BITS=64; fi
   E2E_WORK="$E2E_BUILD/e2e-work/$E2E_NAME"
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK"
@@ -31,9 +39,19 @@ e2e_init() {
   E2E_APP="$WINEPREFIX/drive_c/corvane"
   mkdir -p "$E2E_APP"
   local f
-  for f in corvane.exe devcon.exe netsh.exe corvane-trace.exe e2e-progs/e2e_probe.exe; do
-    cp "$E2E_BUILD/$f" "$E2E_APP/"
+  for f in corvane.exe devcon.exe corvane-trace.exe e2e-progs/e2e_probe.exe; do
+    cp "$E2E_BUILD/$f" "$E2E_APP/" || { echo "missing $E2E_BUILD/$f"; exit 1; }
   done
+  # netsh lives in the system folder, in place of Wine's own, which the override sets aside. On
+  # 64-bit Windows a 32-bit program gets SysWOW64's netsh while redirection is on; that one is a
+  # stand-in which tags its records, so a test sees when it was started.
+  cp "$E2E_BUILD/system32/netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe" ||
+    { echo "missing $E2E_BUILD/system32/netsh.exe"; exit 1; }
+  if [ -f "$E2E_BUILD/syswow64/netsh.exe" ]; then
+    cp "$E2E_BUILD/syswow64/netsh.exe" "$WINEPREFIX/drive_c/windows/syswow64/netsh.exe" ||
+      { echo "the prefix has no syswow64 folder"; exit 1; }
+  fi
+  case ";$WINEDLLOVERRIDES;" in *";netsh.exe=n;"*) ;; *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n" ;; esac
   E2E_DOUBLES_LOG="$E2E_WORK/doubles.log"
   E2E_TRACE_LOG="$E2E_WORK/trace.log"
   : >"$E2E_DOUBLES_LOG"
@@ -118,6 +136,9 @@ e2e_wait_starts() {
 
 # The commands in the order the tool started them, as its trace shows them.
 e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG"; }
+
+# How many starts came from the SysWOW64 netsh (the stand-in tags its records "[syswow64] ").
+e2e_syswow64_starts() { awk -F'\t' 'NF == 2 && index($2, "[syswow64] ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
 
 e2e_outcomes() { awk -F'\t' 'NF == 3 { print $2 " -> " $3 }' "$E2E_DOUBLES_LOG"; }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Windows 7: a backup has netsh export the connection's profiles into ProfileBackup beside the
-# tool; a restore, once the device opens, adds every file found there back, 3 s apart.
+# tool; a restore, once the device opens, adds every file found there back, 3 s apart. The 32-bit
+# image runs as a 32-bit program on 64-bit Windows (code 15): it must start the 64-bit netsh of the
+# system folder, with file-system redirection off, never the 32-bit one in SysWOW64.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" win7_cycle
@@ -48,4 +50,6 @@ e2e_check "adds 3 s apart ($((t2 - t1)) ms)" e2e_between "$((t2 - t1))" 2800 400
 e2e_check "run ended 3 s after the last add (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t2))" 2800 4500
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
+e2e_check "every netsh start was system32's, none SysWOW64's ($(e2e_syswow64_starts) from SysWOW64)" \
+  e2e_same "$(e2e_syswow64_starts)" 0
 e2e_finish

@@ -3,6 +3,7 @@
 // keys when the test made them, so that runs do not see each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "discovery/adapter_lookup.h"
 #include "platform/win32.h"
+#include "support/registry.h"
 #ifndef _WIN32
 #include "winsim/control.h"
 #endif
@@ -28,54 +30,11 @@ const char kWifi[] = "PCI\\VEN_8086&DEV_4229&SUBSYS_11018086";
 
 const size_t kBuf = MAX_PATH;
 
-bool KeyExists(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void DeleteTree(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    std::vector<std::string> children;
-    char name[MAX_PATH];
-    for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.push_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::string& child : children) DeleteTree(path + "\\" + child);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
-}
-
-void CreateKey(const std::string& path)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
-        << path;
-    RegCloseKey(key);
-}
-
-void PutBytes(const std::string& path, const char* name, DWORD type, const void* data, size_t size)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
-        << path;
-    LSTATUS rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, rc) << path << " " << name;
-}
-
-void PutText(const std::string& path, const char* name, const std::string& text)
-{
-    PutBytes(path, name, REG_SZ, text.c_str(), text.size() + 1);
-}
+using testsupport::CreateKey;
+using testsupport::DeleteTree;
+using testsupport::KeyExists;
+using testsupport::SetBytes;
+using testsupport::SetString;
 
 // A caller's 260-byte buffer: the text, then bytes that are never zero, so that a lookup that
 // touches the buffer where it should not, or leaves a stale tail behind, shows.
@@ -155,8 +114,8 @@ protected:
     {
         ownKeys_.push_back(Adapter(subkey));
         CreateKey(Adapter(subkey));
-        if (matchingId) PutText(Adapter(subkey), "MatchingDeviceId", matchingId);
-        if (instanceId) PutText(Adapter(subkey), "NetCfgInstanceId", instanceId);
+        if (matchingId) SetString(Adapter(subkey), "MatchingDeviceId", matchingId);
+        if (instanceId) SetString(Adapter(subkey), "NetCfgInstanceId", instanceId);
     }
 
     // A network subkey; with `connection` it has a Connection key, with `name` a Name in it.
@@ -165,28 +124,51 @@ protected:
         ownKeys_.push_back(Net(subkey));
         CreateKey(Net(subkey));
         if (connection) CreateKey(Net(subkey) + "\\Connection");
-        if (name) PutText(Net(subkey) + "\\Connection", "Name", name);
+        if (name) SetString(Net(subkey) + "\\Connection", "Name", name);
     }
 
     // The lookups, each checked for a key or device handle left open. The mark is taken right
     // at the call: the test framework itself may take handles for good on first use.
+    // Each output buffer starts poisoned, so that "left unchanged" is seen as such; what a lookup
+    // hands back is then written over the test's text, whole, as the dialog would use it.
     static bool Find(AdapterText* buf)
     {
+        HardwarePrefix prefix;
+        memcpy(prefix.text, buf->bytes, kBuf);
+        InstanceId id;
+        memset(id.text, 'P', sizeof id.text);
         const uintptr_t mark = HandleMark();
-        bool found = FindAdapterInstanceId(buf->bytes);
+        bool found = FindAdapterInstanceId(prefix, id);
         EXPECT_EQ(mark, HandleMark()) << "FindAdapterInstanceId left a handle open";
+        if (found)
+            memcpy(buf->bytes, id.text, kBuf);
+        else
+            EXPECT_EQ(std::string(kBuf, 'P'), std::string(id.text, kBuf)) << "a failed lookup wrote its output";
         return found;
     }
+    // Afterwards `buf` holds what netsh would be handed: the connection name when there is a
+    // connection, otherwise the instance ID it held.
     static void Connection(AdapterText* buf)
     {
+        InstanceId id;
+        memcpy(id.text, buf->bytes, kBuf);
+        ConnectionName name;
+        memset(name.text, 'P', sizeof name.text);
         const uintptr_t mark = HandleMark();
-        GetConnectionName(buf->bytes);
+        bool found = GetConnectionName(id, name);
         EXPECT_EQ(mark, HandleMark()) << "GetConnectionName left a handle open";
+        if (found)
+            memcpy(buf->bytes, name.text, kBuf);
+        else
+            EXPECT_EQ(std::string(kBuf, 'P'), std::string(name.text, kBuf)) << "no connection, yet a name written";
     }
-    static bool Present(const char* instanceId)
+    static bool Present(const std::string& instanceId)
     {
+        InstanceId id;
+        memset(id.text, 0, sizeof id.text);
+        memcpy(id.text, instanceId.data(), std::min(instanceId.size(), sizeof id.text));
         const uintptr_t mark = HandleMark();
-        bool present = IsAdapterPresent(instanceId);
+        bool present = IsAdapterPresent(id);
         EXPECT_EQ(mark, HandleMark()) << "IsAdapterPresent left a handle open";
         return present;
     }
@@ -314,7 +296,7 @@ TEST_F(FindAdapter, UnreadableMatchingDeviceIdIsPassedOver)
     const std::string unterminated(kBuf, 'A');
     AddAdapter("0000", tooLong.c_str(), "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", nullptr, "{C0FFEE04-0000-4000-8000-00000000D004}");
-    PutBytes(Adapter("0001"), "MatchingDeviceId", REG_BINARY, unterminated.data(), unterminated.size());
+    SetBytes(Adapter("0001"), "MatchingDeviceId", REG_BINARY, unterminated.data(), unterminated.size());
     AddAdapter("0002", "AAAA", kInstanceA);
     AdapterText buf("AAAA");
 
@@ -345,7 +327,7 @@ TEST_F(FindAdapter, FirstMatchWithoutUsableInstanceIdGivesFalse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AddAdapter("0000", kWifi, nullptr);
-        if (!c.missing) PutBytes(Adapter("0000"), "NetCfgInstanceId", REG_BINARY, c.bytes.data(), c.bytes.size());
+        if (!c.missing) SetBytes(Adapter("0000"), "NetCfgInstanceId", REG_BINARY, c.bytes.data(), c.bytes.size());
         AddAdapter("0001", kWifi, kInstanceB);
         AdapterText buf(kWifi);
         const AdapterText before = buf;
@@ -483,7 +465,7 @@ TEST_F(ConnectionName, UnreadableNameEmptiesTheBuffer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AddNetwork(kInstanceA, true, nullptr);
-        if (!c.missing) PutBytes(Net(kInstanceA) + "\\Connection", "Name", c.type, c.bytes.data(), c.bytes.size());
+        if (!c.missing) SetBytes(Net(kInstanceA) + "\\Connection", "Name", c.type, c.bytes.data(), c.bytes.size());
         AddNetwork(std::string(kInstanceA) + "-2", true, "Wireless Network Connection");
         AdapterText buf(kInstanceA);
 
@@ -553,6 +535,8 @@ TEST_F(AdapterPresent, InstanceIdLongerThan255CharactersIsNotTried)
 {
     const std::string tooLong = std::string(kDeviceGuid) + std::string(256 - strlen(kDeviceGuid), '0');
     EXPECT_FALSE(Present(tooLong.c_str()));
+    // Every byte of the buffer used and no terminator: nothing may be read past it.
+    EXPECT_FALSE(Present(std::string(kBuf, 'x')));
 #ifndef _WIN32
     EXPECT_TRUE(winsim::Events({"create-file"}).empty());
     // At 255 characters the whole path still fits, and the device is asked for.

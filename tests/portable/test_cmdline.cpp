@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/cmdline.h"
@@ -9,23 +10,24 @@
 namespace {
 
 struct Split {
-    char mode[3];
-    char adapter[260];
-    char saved[260];
-    char subId[9];
+    ModeText m;
+    HardwarePrefix p;
+    DeviceSubId d;
+    char (&mode)[sizeof m.text] = m.text;
+    char (&adapter)[sizeof p.text] = p.text;
+    char (&subId)[sizeof d.text] = d.text;
+    bool newer;
     Split() {
         // Poison, so that "not written" is visible.
         std::memset(mode, 'M', sizeof mode);
         std::memset(adapter, 'A', sizeof adapter);
-        std::memset(saved, 'S', sizeof saved);
         std::memset(subId, 'D', sizeof subId);
+        newer = true;  // the split must say false itself
     }
-    void Run(const std::string& text) { SplitCommandLine(text.c_str(), mode, adapter, saved, subId); }
+    void Run(const std::string& text) { SplitCommandLine(text.c_str(), m, p, d, newer); }
     bool AdapterUntouched() const {
         for (char c : adapter)
             if (c != 'A') return false;
-        for (char c : saved)
-            if (c != 'S') return false;
         for (char c : subId)
             if (c != 'D') return false;
         return true;
@@ -47,10 +49,10 @@ TEST_P(SplitExamples, FillsTheRunRequest) {
     s.Run(c.text);
     EXPECT_STREQ(s.mode, c.mode);
     EXPECT_STREQ(s.adapter, c.prefix);
-    EXPECT_STREQ(s.saved, c.prefix);
     EXPECT_STREQ(s.subId, c.subId);
     // The sub-ID is always terminated within its nine bytes.
     EXPECT_NE(std::memchr(s.subId, 0, sizeof s.subId), nullptr);
+    EXPECT_FALSE(s.newer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"/r USB\\VID_AAAA", "/r", "USB\\VID_AAAA", ""},
                       SplitCase{"/backup USB\\VID_AAAA&PID_BBBB", "/b", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
                       SplitCase{"/r extra USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
-                      SplitCase{"/b USB\\VID_AAAA&PID_BBBB ", "/b", "", ""},
                       // A tab is not a blank: it stays inside the prefix.
                       SplitCase{"/b x\tUSB\\VID_AAAA&PID_BBBB", "/b", "x\tUSB\\VID_AAAA&PID_BBBB", "A&PID_BB"},
                       // 14 to 21 characters give the characters from offset 13 on.
@@ -72,6 +73,52 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"/r  USB\\VID_AAAA&PID_BBBB", "/r", "USB\\VID_AAAA&PID_BBBB", "PID_BBBB"},
                       SplitCase{"/x a", "/x", "a", ""}));
 
+// The "/newer" option: any word between the mode's word and the prefix, in any case. The mode
+// and the prefix come out as they would without it.
+struct NewerCase {
+    const char* text;
+    bool newer;
+    const char* mode;
+    const char* prefix;
+};
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class NewerOption : public ::testing::TestWithParam<NewerCase> {};
+
+TEST_P(NewerOption, IsSeenOnlyAsAWordBetweenTheModeAndThePrefix) {
+    const NewerCase& c = GetParam();
+    Split s;
+    s.Run(c.text);
+    EXPECT_EQ(s.newer, c.newer);
+    EXPECT_STREQ(s.mode, c.mode);
+    EXPECT_STREQ(s.adapter, c.prefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, NewerOption,
+    ::testing::Values(
+        NewerCase{"/b /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r /NEWER USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r /NeWeR PCI\\VEN_CCCC&DEV_DDDD", true, "/r", "PCI\\VEN_CCCC&DEV_DDDD"},
+        NewerCase{"/backup /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newer /NEWER USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b silent /newer x64 USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/r  /newer  USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+        // Ending in a blank leaves the prefix empty, as without the option; the option still counts.
+        // The last word is always the prefix, even when it reads "/newer".
+        NewerCase{"/b /newer", false, "/b", "/newer"},
+        NewerCase{"/r USB\\VID_AAAA&PID_BBBB /NEWER", false, "/r", "/NEWER"},
+        // The first word is the mode's, whatever follows its two characters.
+        NewerCase{"/newer USB\\VID_AAAA&PID_BBBB", false, "/n", "USB\\VID_AAAA&PID_BBBB"},
+        // Only the whole word, and only a blank separates words.
+        NewerCase{"/b /newerx USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newe USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b -newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b x/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b\t/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+        NewerCase{"/b /newer\tUSB\\VID_AAAA&PID_BBBB", false, "/b", "/newer\tUSB\\VID_AAAA&PID_BBBB"}));
+
 TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
     Split s;
     s.Run("");
@@ -79,12 +126,16 @@ TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
     EXPECT_TRUE(s.AdapterUntouched());
 }
 
-TEST(SplitRefusals, TextWithoutABlankIsRefused) {
-    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x"}) {
+// No blank, or nothing after the last one: an empty prefix would match the first adapter listed,
+// another adapter than the one meant.
+TEST(SplitRefusals, TextWithoutAPrefixIsRefused) {
+    for (const char* text : {"/b", "/r", "/bUSB\\VID_AAAA&PID_BBBB", "x", "/b ", "/r ", "/b    ", "/r \t ",
+                             "/b USB\\VID_AAAA&PID_BBBB ", "/r extra  ", "/newer", "/b /newer "}) {
         Split s;
         s.Run(text);
         EXPECT_STREQ(s.mode, "") << text;
         EXPECT_TRUE(s.AdapterUntouched()) << text;
+        EXPECT_FALSE(s.newer) << text;
     }
 }
 
@@ -101,6 +152,15 @@ TEST(SplitRefusals, TextOf259CharactersIsTakenAnd260IsRefused) {
     t.Run(fits + "X");
     EXPECT_STREQ(t.mode, "");
     EXPECT_TRUE(t.AdapterUntouched());
+
+    // The option does not rescue a line too long to take: the whole line is refused.
+    std::string withOption = "/b /newer " + std::string(250, 'X');
+    ASSERT_EQ(withOption.size(), 260u);
+    Split u;
+    u.Run(withOption);
+    EXPECT_STREQ(u.mode, "");
+    EXPECT_FALSE(u.newer);
+    EXPECT_TRUE(u.AdapterUntouched());
 }
 
 TEST(SplitBounds, PrefixEndingAtTheLastByteOfTheCopyTakesNothingBeyondIt) {
@@ -126,8 +186,8 @@ TEST(ModeTest, OnlyTheExactFirstTwoCharactersCount) {
     for (const ModeCase& c : cases) {
         Split s;
         s.Run(c.text);
-        EXPECT_EQ(ModeIs(s.mode, "/b"), c.backup) << c.text;
-        EXPECT_EQ(ModeIs(s.mode, "/r"), c.restore) << c.text;
+        EXPECT_EQ(ModeIs(s.m, "/b"), c.backup) << c.text;
+        EXPECT_EQ(ModeIs(s.m, "/r"), c.restore) << c.text;
     }
 }
 

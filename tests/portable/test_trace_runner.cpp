@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
 #include "process/run_hidden.h"
 #include "process/trace.h"
+#include "support/viewer_window.h"
 
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -17,65 +19,14 @@
 
 namespace {
 
-struct Received {
-    WPARAM wParam;
-    ULONG_PTR dwData;
-    std::vector<BYTE> payload;
-
-    // The text as a viewer takes it: up to the first zero byte.
-    std::string Text() const {
-        size_t n = 0;
-        while (n < payload.size() && payload[n] != 0) ++n;
-        return std::string(reinterpret_cast<const char*>(payload.data()), n);
-    }
-};
+using testsupport::Received;
+using testsupport::ReceivedBy;
+using testsupport::RecordingWindow;
 
 #ifdef _WIN32
-// Windows of this process stand for the viewer and for look-alikes. A send to a window of the
-// sending thread runs its procedure at once, so what arrived is known when the send returns.
-std::vector<std::pair<HWND, Received>> g_inbox;
-
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA) {
-        const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        Received r{wParam, data->dwData, {}};
-        const BYTE* bytes = static_cast<const BYTE*>(data->lpData);
-        if (bytes != NULL) r.payload.assign(bytes, bytes + data->cbData);
-        g_inbox.push_back(std::make_pair(window, r));
-        return TRUE;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND MakeWindow(const char* className, const char* title) {
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = className;
-    RegisterClassA(&wc);  // fails harmlessly when the class is registered already
-    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
-                           GetModuleHandleA(NULL), NULL);
-}
-
-std::vector<Received> ReceivedBy(HWND window) {
-    std::vector<Received> out;
-    for (const auto& m : g_inbox)
-        if (m.first == window) out.push_back(m.second);
-    return out;
-}
-
 // A program name that exists nowhere, and what the platform answers for it.
 void MakeProgramMissing(const char*) {}
 #else
-HWND MakeWindow(const char* className, const char* title) { return winsim::AddWindow(className, title); }
-
-std::vector<Received> ReceivedBy(HWND window) {
-    std::vector<Received> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(window)) out.push_back(Received{c.wParam, c.dwData, c.payload});
-    return out;
-}
-
 void MakeProgramMissing(const char* program) { winsim::FailProgram(program, ERROR_FILE_NOT_FOUND); }
 #endif
 
@@ -89,17 +40,10 @@ protected:
 #endif
         MakeProgramMissing(kMissingProgram);
     }
-    void TearDown() override {
-#ifdef _WIN32
-        for (HWND w : windows_) DestroyWindow(w);
-        g_inbox.clear();
-#endif
-    }
     HWND Window(const char* className, const char* title) {
-        HWND w = MakeWindow(className, title);
-        EXPECT_TRUE(w != NULL);
-        windows_.push_back(w);
-        return w;
+        windows_.emplace_back(new RecordingWindow(className, title));
+        EXPECT_TRUE(windows_.back()->Handle() != NULL);
+        return windows_.back()->Handle();
     }
     HWND Viewer() { return Window("TMainFrame", "TRACE Window"); }
 
@@ -109,7 +53,7 @@ protected:
         return out;
     }
 
-    std::vector<HWND> windows_;
+    std::vector<std::unique_ptr<RecordingWindow>> windows_;
 };
 
 struct TextCase {
@@ -167,8 +111,7 @@ TEST_F(TraceChannel, EveryLineLooksTheViewerUpAfresh) {
     TraceMessage("second");
 #ifdef _WIN32
     std::vector<std::string> expected = TextsOf(viewer);
-    DestroyWindow(viewer);
-    windows_.pop_back();
+    DestroyWindow(viewer);  // what it received stays readable until the test ends
     TraceMessage("after the viewer");
     EXPECT_EQ(TextsOf(viewer), expected);
 #endif

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/corvane_dlg.h"
 #include "discovery/os_version.h"
 #include "platform/win32.h"
+#include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -24,84 +24,13 @@ namespace {
 const char kConnection[] = "Wireless Network Connection";
 const char kStartLine[] = "[CreateProcess]cmdLine=";
 
+// On winsim a pause is an event on the virtual clock, so the tool's own length is used and shows
+// in the timeline. Under Wine it would be a real wait with nothing to see, so none is asked for.
 #ifdef _WIN32
-std::vector<std::string>* g_received = nullptr;
-
-LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA && g_received != nullptr) {
-        const COPYDATASTRUCT* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        const char* text = static_cast<const char*>(record->lpData);
-        g_received->push_back(std::string(text, strnlen(text, record->cbData)));
-        return TRUE;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// Every pause is recorded instead of waited for: the pauses are netsh's time, which a unit test
-// has no use for. Calls into kernel32 go through the import slot, so pointing that slot
-// elsewhere for the length of a test catches the tool's Sleep without touching its code.
-#if defined(_WIN64)
-extern "C" void* __imp_Sleep;
-#endif
-std::vector<DWORD>* g_pauses = nullptr;
-void WINAPI RecordPause(DWORD ms) {
-    if (g_pauses != nullptr) g_pauses->push_back(ms);
-}
-#endif
-
-// A trace viewer: a top-level window of class "TMainFrame" titled "TRACE Window".
-class TraceViewer {
-public:
-    TraceViewer() {
-#ifdef _WIN32
-        g_received = &lines_;
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TMainFrame";
-        // Another test may have registered the class with a procedure of its own; the window is
-        // subclassed below either way, and a class registered here is unregistered again so that
-        // a later test can register its own.
-        registered_ = RegisterClassA(&wc) != 0;
-        window_ = CreateWindowExA(0, "TMainFrame", "TRACE Window", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-        if (window_ != nullptr)
-            SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ViewerProc));
+const DWORD kPause = 0;
 #else
-        window_ = winsim::AddWindow("TMainFrame", "TRACE Window");
+const DWORD kPause = 3000;
 #endif
-    }
-    ~TraceViewer() {
-#ifdef _WIN32
-        if (window_ != nullptr) DestroyWindow(window_);
-        if (registered_) UnregisterClassA("TMainFrame", GetModuleHandleA(nullptr));
-        g_received = nullptr;
-#endif
-    }
-    TraceViewer(const TraceViewer&) = delete;
-    TraceViewer& operator=(const TraceViewer&) = delete;
-
-    bool Ready() const { return window_ != nullptr; }
-
-    std::vector<std::string> Lines() const {
-#ifdef _WIN32
-        return lines_;
-#else
-        std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(window_))
-            out.push_back(std::string(reinterpret_cast<const char*>(c.payload.data()),
-                                      strnlen(reinterpret_cast<const char*>(c.payload.data()), c.payload.size())));
-        return out;
-#endif
-    }
-
-private:
-    HWND window_ = nullptr;
-#ifdef _WIN32
-    bool registered_ = false;
-    std::vector<std::string> lines_;
-#endif
-};
 
 class WlanTransferPortable : public ::testing::Test {
 protected:
@@ -110,9 +39,6 @@ protected:
         winsim::Reset();
         winsim::SetModuleFileName("D:\\Tools\\setup\\tool.exe");
         winsim::AddDirectory("D:\\Tools\\setup");
-#elif defined(_WIN64)
-        g_pauses = &pauses_;
-        Patch(reinterpret_cast<void*>(&RecordPause), &savedSleep_);
 #endif
         char path[MAX_PATH] = {};
         DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -122,31 +48,19 @@ protected:
         dir_.assign(path, static_cast<size_t>(slash - path));
         folder_ = dir_ + "\\ProfileBackup";
         RemoveFolder();  // what an interrupted run may have left
-        viewer_.reset(new TraceViewer());
-        ASSERT_TRUE(viewer_->Ready());
-        dlg_.m_nOsCode = OS_WIN7;
+        viewer_.reset(new testsupport::RecordingWindow("TMainFrame", "TRACE Window"));
+        ASSERT_TRUE(viewer_->Handle() != nullptr);
     }
 
     void TearDown() override {
         viewer_.reset();
         RemoveFolder();
-#if defined(_WIN32) && defined(_WIN64)
-        Patch(savedSleep_, nullptr);
-        g_pauses = nullptr;
-#endif
     }
 
-#if defined(_WIN32) && defined(_WIN64)
-    static void Patch(void* target, void** previous) {
-        DWORD protection = 0;
-        VirtualProtect(&__imp_Sleep, sizeof(void*), PAGE_READWRITE, &protection);
-        if (previous != nullptr) *previous = __imp_Sleep;
-        __imp_Sleep = target;
-        VirtualProtect(&__imp_Sleep, sizeof(void*), protection, &protection);
+    bool Run(const char* mode) {
+        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnection, false,
+                                    kPause);
     }
-#endif
-
-    bool Run(const char* mode) { return TransferWlanProfiles(kConnection, mode, &dlg_); }
 
     void MakeFolder() { ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << GetLastError(); }
     void MakeFile(const std::string& name) {
@@ -189,7 +103,7 @@ protected:
     std::vector<std::string> Started() const {
         std::vector<std::string> out;
         const size_t prefix = std::strlen(kStartLine);
-        for (const std::string& line : viewer_->Lines())
+        for (const std::string& line : viewer_->Texts())
             if (line.compare(0, prefix, kStartLine) == 0) out.push_back(line.substr(prefix));
         return out;
     }
@@ -204,24 +118,17 @@ protected:
                       "\"");
     }
 
-    std::vector<DWORD> Pauses() const {
 #ifndef _WIN32
+    static std::vector<DWORD> Pauses() {
         std::vector<DWORD> out;
         for (const winsim::Event& e : winsim::Events({"sleep"})) out.push_back(std::stoul(e.detail));
         return out;
-#else
-        return pauses_;
-#endif
     }
+#endif
 
-    CCorvaneDlg dlg_;
     std::string dir_;
     std::string folder_;
-    std::unique_ptr<TraceViewer> viewer_;
-#ifdef _WIN32
-    std::vector<DWORD> pauses_;
-    void* savedSleep_ = nullptr;
-#endif
+    std::unique_ptr<testsupport::RecordingWindow> viewer_;
 };
 
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
@@ -230,8 +137,8 @@ TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
     const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
                                                       "\" interface=\"Wireless Network Connection\"")};
     EXPECT_EQ(Started(), expected);
-    EXPECT_TRUE(Pauses().empty());
 #ifndef _WIN32
+    EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(winsim::Processes().at(0).cmdLine,
               "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" "
               "interface=\"Wireless Network Connection\"");
@@ -265,8 +172,8 @@ TEST_P(WlanTransferFolders, RestoreAddsEveryXmlEntryLastFoundFirst) {
     std::vector<std::string> expected;
     for (auto it = listing.rbegin(); it != listing.rend(); ++it) expected.push_back(Add(*it));
     EXPECT_EQ(Started(), expected);
-    EXPECT_EQ(Pauses(), std::vector<DWORD>(expected.size(), 3000));
 #ifndef _WIN32
+    EXPECT_EQ(Pauses(), std::vector<DWORD>(expected.size(), 3000));
     EXPECT_EQ(winsim::OpenHandleCount(), 0);
 #endif
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/registry.h"
 #include "transfer/wzc_store.h"
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -18,7 +19,11 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using testsupport::Bytes;
+using testsupport::CreateKey;
+using testsupport::GetBytes;
+using testsupport::HasValue;
+using testsupport::SetBinary;
 
 const char kService[] = "Software\\Microsoft\\WZCSVC";
 const char kParameters[] = "Software\\Microsoft\\WZCSVC\\Parameters";
@@ -51,42 +56,6 @@ Bytes Padded(Bytes b) {
     return b;
 }
 
-bool CreateKey(const std::string& path, bool* created = nullptr) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &key, &disposition);
-    if (rc != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    if (created) *created = disposition == REG_CREATED_NEW_KEY;
-    return true;
-}
-
-void Put(const std::string& path, const std::string& name, const Bytes& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    LSTATUS rc = RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, rc) << path << " " << name;
-}
-
-// The value's bytes, or false when it (or its key) does not exist.
-bool Get(const std::string& path, const std::string& name, Bytes* out, DWORD* type = nullptr) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    Bytes buf(4096);
-    DWORD size = static_cast<DWORD>(buf.size());
-    LSTATUS rc = RegQueryValueExA(key, name.c_str(), nullptr, type, buf.data(), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return false;
-    buf.resize(size);
-    if (out) *out = buf;
-    return true;
-}
-
-bool Has(const std::string& path, const std::string& name) { return Get(path, name, nullptr); }
-
 void DeleteStaticValues(const std::string& path) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
@@ -101,9 +70,9 @@ protected:
         keysOpenBefore_ = winsim::OpenKeyCount();
 #endif
         // Remember which parts of the service's tree this test made, to take away only those.
-        ASSERT_TRUE(CreateKey(kService, &createdService_));
-        ASSERT_TRUE(CreateKey(kParameters, &createdParameters_));
-        ASSERT_TRUE(CreateKey(kInterfaces, &createdInterfaces_));
+        ASSERT_NO_FATAL_FAILURE(CreateKey(kService, &createdService_));
+        ASSERT_NO_FATAL_FAILURE(CreateKey(kParameters, &createdParameters_));
+        ASSERT_NO_FATAL_FAILURE(CreateKey(kInterfaces, &createdInterfaces_));
         RemoveTestKeys();
         DeleteStaticValues(kService);
     }
@@ -133,7 +102,7 @@ protected:
         std::vector<Entry> entries;
         for (const auto& s : spec) {
             entries.push_back({s.first, Profile(s.second, s.first + 1)});
-            Put(path, StaticName(s.first), entries.back().bytes);
+            SetBinary(path, StaticName(s.first), entries.back().bytes);
         }
         return entries;
     }
@@ -178,8 +147,8 @@ TEST_P(WzcSeries, BackupMovesTheSeriesAndNothingElse) {
         bool moved = std::find(c.moved.begin(), c.moved.end(), e.index) != c.moved.end();
         Bytes atService, atInterface;
         DWORD type = REG_NONE;
-        bool inService = Get(kService, name, &atService, &type);
-        bool inInterface = Get(Interface(kAdapter), name, &atInterface);
+        bool inService = GetBytes(kService, name, &atService, &type);
+        bool inInterface = GetBytes(Interface(kAdapter), name, &atInterface);
         if (moved) {
             EXPECT_FALSE(inInterface) << name << " left at the source";
             ASSERT_TRUE(inService) << name << " did not arrive";
@@ -206,13 +175,13 @@ TEST_F(WzcStore, ElevenValuesAllMoveTheLastNamedStatic0010) {
     const char* const names[] = {"Static#0000", "Static#0001", "Static#0002", "Static#0003",
                                  "Static#0004", "Static#0005", "Static#0006", "Static#0007",
                                  "Static#0008", "Static#0009", "Static#0010"};
-    for (int i = 0; i < 11; ++i) Put(Interface(kAdapter), names[i], Profile(40 + i, i));
+    for (int i = 0; i < 11; ++i) SetBinary(Interface(kAdapter), names[i], Profile(40 + i, i));
     BackupWzcProfiles(kAdapter);
     Bytes got;
     for (int i = 0; i < 11; ++i) {
-        ASSERT_TRUE(Get(kService, names[i], &got)) << names[i];
+        ASSERT_TRUE(GetBytes(kService, names[i], &got)) << names[i];
         EXPECT_EQ(Padded(Profile(40 + i, i)), got) << names[i];
-        EXPECT_FALSE(Has(Interface(kAdapter), names[i])) << names[i];
+        EXPECT_FALSE(HasValue(Interface(kAdapter), names[i])) << names[i];
     }
 }
 
@@ -221,44 +190,44 @@ TEST_F(WzcStore, ElevenValuesAllMoveTheLastNamedStatic0010) {
 TEST_F(WzcStore, TheInterfaceKeyIsFoundByItsNamePrefixWithoutCase) {
     // Only a lower-case key exists; the caller's ID is in upper case.
     Bytes b = Profile(200, 7);
-    Put(Interface("{c0ffee05-0000-4000-8000-00000000a001}"), "Static#0000", b);
+    SetBinary(Interface("{c0ffee05-0000-4000-8000-00000000a001}"), "Static#0000", b);
     BackupWzcProfiles(kAdapter);
     Bytes got;
-    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(Padded(b), got);
 }
 
 TEST_F(WzcStore, AnotherAdaptersKeyIsLeftAlone) {
     Bytes b = Profile(100, 3);
-    Put(Interface(kOther), "Static#0000", b);
-    ASSERT_TRUE(CreateKey(Interface(kAdapter)));
+    SetBinary(Interface(kOther), "Static#0000", b);
+    ASSERT_NO_FATAL_FAILURE(CreateKey(Interface(kAdapter)));
     BackupWzcProfiles(kAdapter);
-    EXPECT_FALSE(Has(kService, "Static#0000"));
-    EXPECT_TRUE(Has(Interface(kOther), "Static#0000"));
+    EXPECT_FALSE(HasValue(kService, "Static#0000"));
+    EXPECT_TRUE(HasValue(Interface(kOther), "Static#0000"));
 }
 
 TEST_F(WzcStore, AnEmptyInstanceIdMovesNothing) {
     // By the prefix rule an empty ID would match the first adapter's key: not ours to move.
-    Put(Interface(kOther), "Static#0000", Profile(100, 3));
-    Put(kService, "Static#0000", Profile(100, 4));
+    SetBinary(Interface(kOther), "Static#0000", Profile(100, 3));
+    SetBinary(kService, "Static#0000", Profile(100, 4));
     BackupWzcProfiles("");
     RestoreWzcProfiles("");
     Bytes got;
-    ASSERT_TRUE(Get(Interface(kOther), "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(Interface(kOther), "Static#0000", &got));
     EXPECT_EQ(Profile(100, 3), got);
-    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(Profile(100, 4), got);
 }
 
 // ---- Backups and restores over time ---------------------------------------------------------------
 
 TEST_F(WzcStore, AnExistingDestinationValueIsReplaced) {
-    Put(kService, "Static#0000", Profile(890, 99));
+    SetBinary(kService, "Static#0000", Profile(890, 99));
     Bytes b = Profile(300, 1);
-    Put(Interface(kAdapter), "Static#0000", b);
+    SetBinary(Interface(kAdapter), "Static#0000", b);
     BackupWzcProfiles(kAdapter);
     Bytes got;
-    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(Padded(b), got);
 }
 
@@ -267,24 +236,24 @@ TEST_F(WzcStore, ABackupOverAnOlderOneKeepsItsTailAndARestoreMovesAll) {
     std::vector<Entry> fresh;
     for (int i = 0; i < 3; ++i) {
         fresh.push_back({i, Profile(100 + 50 * i, 40 + i)});
-        Put(Interface(kAdapter), StaticName(i), fresh.back().bytes);
+        SetBinary(Interface(kAdapter), StaticName(i), fresh.back().bytes);
     }
 
     BackupWzcProfiles(kAdapter);
     Bytes got;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Get(kService, StaticName(i), &got));
+        ASSERT_TRUE(GetBytes(kService, StaticName(i), &got));
         EXPECT_EQ(Padded(fresh[i].bytes), got) << "index " << i << " replaced";
     }
     for (int i = 3; i < 5; ++i) {
-        ASSERT_TRUE(Get(kService, StaticName(i), &got));
+        ASSERT_TRUE(GetBytes(kService, StaticName(i), &got));
         EXPECT_EQ(old[i].bytes, got) << "index " << i << " kept";
     }
 
     RestoreWzcProfiles(kAdapter);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_FALSE(Has(kService, StaticName(i))) << i;
-        ASSERT_TRUE(Get(Interface(kAdapter), StaticName(i), &got)) << i;
+        EXPECT_FALSE(HasValue(kService, StaticName(i))) << i;
+        ASSERT_TRUE(GetBytes(Interface(kAdapter), StaticName(i), &got)) << i;
         EXPECT_EQ(Padded(i < 3 ? fresh[i].bytes : old[i].bytes), got) << i;
     }
 }
@@ -295,19 +264,19 @@ TEST_F(WzcStore, ASecondBackupChangesNothing) {
     BackupWzcProfiles(kAdapter);
     Bytes got;
     for (const Entry& e : entries) {
-        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        ASSERT_TRUE(GetBytes(kService, StaticName(e.index), &got));
         EXPECT_EQ(Padded(e.bytes), got);
-        EXPECT_FALSE(Has(Interface(kAdapter), StaticName(e.index)));
+        EXPECT_FALSE(HasValue(Interface(kAdapter), StaticName(e.index)));
     }
 }
 
 TEST_F(WzcStore, ARestoreWithoutAnInterfaceKeyMovesNothing) {
     std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 890}});
     RestoreWzcProfiles(kAdapter);
-    EXPECT_FALSE(Has(Interface(kAdapter), "Static#0000"));
+    EXPECT_FALSE(HasValue(Interface(kAdapter), "Static#0000"));
     Bytes got;
     for (const Entry& e : saved) {
-        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        ASSERT_TRUE(GetBytes(kService, StaticName(e.index), &got));
         EXPECT_EQ(e.bytes, got);
     }
 }
@@ -315,22 +284,22 @@ TEST_F(WzcStore, ARestoreWithoutAnInterfaceKeyMovesNothing) {
 TEST_F(WzcStore, ARestoreWritesToTheKeyNamedByTheCallersId) {
     // A key whose name merely begins with the ID proves the adapter is known, but the values go
     // to the key of exactly that ID; as it does not exist, nothing leaves the service key.
-    ASSERT_TRUE(CreateKey(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old")));
+    ASSERT_NO_FATAL_FAILURE(CreateKey(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old")));
     std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 400}});
     RestoreWzcProfiles(kAdapter);
-    EXPECT_FALSE(Has(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old"), "Static#0000"));
+    EXPECT_FALSE(HasValue(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old"), "Static#0000"));
     Bytes got;
     for (const Entry& e : saved) {
-        ASSERT_TRUE(Get(kService, StaticName(e.index), &got));
+        ASSERT_TRUE(GetBytes(kService, StaticName(e.index), &got));
         EXPECT_EQ(e.bytes, got);
     }
 
-    ASSERT_TRUE(CreateKey(Interface(kAdapter)));
+    ASSERT_NO_FATAL_FAILURE(CreateKey(Interface(kAdapter)));
     RestoreWzcProfiles(kAdapter);
     for (const Entry& e : saved) {
-        ASSERT_TRUE(Get(Interface(kAdapter), StaticName(e.index), &got));
+        ASSERT_TRUE(GetBytes(Interface(kAdapter), StaticName(e.index), &got));
         EXPECT_EQ(Padded(e.bytes), got);
-        EXPECT_FALSE(Has(kService, StaticName(e.index)));
+        EXPECT_FALSE(HasValue(kService, StaticName(e.index)));
     }
 }
 
@@ -346,19 +315,19 @@ TEST_F(WzcStore, AValueThatCannotBeDeletedAtTheSourceEndsTheMove) {
     // The first value was written, then could not be deleted: it stands in both places, and the
     // second was never touched.
     Bytes got;
-    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(Padded(entries[0].bytes), got);
-    ASSERT_TRUE(Get(Interface(kAdapter), "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(Interface(kAdapter), "Static#0000", &got));
     EXPECT_EQ(entries[0].bytes, got);
-    EXPECT_FALSE(Has(kService, "Static#0001"));
-    EXPECT_TRUE(Has(Interface(kAdapter), "Static#0001"));
+    EXPECT_FALSE(HasValue(kService, "Static#0001"));
+    EXPECT_TRUE(HasValue(Interface(kAdapter), "Static#0001"));
 }
 
 TEST_F(WzcStore, WriteStaticProfileTellsWhetherTheValueWasWritten) {
     Bytes data = Padded(Profile(10, 5));
     EXPECT_TRUE(WriteStaticProfile("Static#0000", nullptr, data.data()));
     Bytes got;
-    ASSERT_TRUE(Get(kService, "Static#0000", &got));
+    ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(data, got);
 
     // No such interface key, and an ID too long for any key path: nothing written, false.

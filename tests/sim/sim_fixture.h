@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/corvane_app.h"
+#include "support/registry.h"
 #include "winsim/control.h"
 
 namespace simtest {
@@ -18,24 +19,8 @@ const char* const kInterfacesKey = "Software\\Microsoft\\WZCSVC\\Parameters\\Int
 const char* const kGuid = "{11111111-2222-3333-4444-555555555555}";
 const char* const kPrefix = "USB\\VID_AAAA&PID_BBBB";
 
-inline void SetString(const std::string& path, const char* name, const std::string& text) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>(text.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-inline void SetBinary(const std::string& path, const std::string& name, const std::vector<BYTE>& data) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
+using testsupport::SetBinary;
+using testsupport::SetString;
 
 // An installed adapter: its class subkey, its connection, its interface key; optionally its device.
 inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wireless Network Connection") {

@@ -344,7 +344,13 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
             ++g;
             continue;
         }
-        bool explained = Traced("[Refused]") || (Prerequisite(f.function) && f.call < cleanAt[c]);
+        // The trace says so: a refusal, a listing that ended early (what it found is added), or
+        // the start itself reported as failed before CreateProcessA could be called.
+        bool traced = Traced("[Refused]") || Traced("[Incomplete]");
+        for (const std::string& line : TraceLines())
+            traced = traced || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
+                                SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
+        bool explained = traced || (Prerequisite(f.function) && f.call < cleanAt[c]);
         if (!explained) o.losses.push_back("never started, unexplained: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
@@ -487,26 +493,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------
 
-// FindNextFileA failing midway (ERROR_NOT_ENOUGH_MEMORY here; on a real machine also a folder
-// that vanishes or a dropped network path) must not pass for the end of the listing: the restore
-// would add the first files only and end as if it had added all. Like running out of memory for
-// the list, it is refused whole, with a trace line.
-TEST(FaultSweepFindings, RestoreWhoseProfileListingFailsMidwayAddsNoneAndSaysWhy) {
-    winsim::Reset();
-    StageWin7Restore(false);
-    winsim::FailCall("FindNextFileA", 1, ERROR_NOT_ENOUGH_MEMORY);
-    RunTool("/r USB\\VID_AAAA&PID_BBBB");
-
-    EXPECT_TRUE(winsim::FaultFired());
-    EXPECT_TRUE(NetshCommands().empty()) << winsim::DumpTimeline();
-    bool traced = false;
-    for (const auto& line : winsim::CopyDataReceived(g_viewer))
-        traced = traced || std::string(line.payload.begin(), line.payload.end()).rfind("[Refused]profile restore", 0) == 0;
-    EXPECT_TRUE(traced) << "a trace line says why nothing was restored";
-    EXPECT_TRUE(winsim::Events({"dialog-stuck"}).empty());
-    EXPECT_EQ(winsim::OpenHandleCount(), 0);
-    EXPECT_EQ(winsim::OpenKeyCount(), 0);
-}
+// A listing that fails midway is covered where the restore adds what it found and says so.
 
 }  // namespace
 

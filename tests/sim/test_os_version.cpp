@@ -209,4 +209,29 @@ TEST_F(OsVersion, IsWow64PassesOnTheAnswerOfIsWow64Process)
     EXPECT_EQ(2, winsim::CallCount("IsWow64Process"));
 }
 
+// What each code means for a run: how its profiles are saved and whether the 32-bit tool must
+// turn redirection off to reach the 64-bit netsh. Every other code saves nothing.
+TEST(VersionPolicy, EachCodeSavesOneWayOrNotAtAll)
+{
+    struct Row {
+        OsCode code;
+        bool wzc;
+        bool netsh;
+        bool redirectionOff;
+    };
+    const Row rows[] = {
+        {OS_UNKNOWN, false, false, false}, {OS_WIN95, false, false, false},  {OS_WIN98, false, false, false},
+        {OS_WIN98SE, false, false, false}, {OS_WINME, false, false, false},  {OS_WINNT4, false, false, false},
+        {OS_WIN2000, false, false, false}, {OS_WINXP, true, false, false},   {OS_WIN2003, false, false, false},
+        {OS_WINXP64, false, false, false}, {OS_WINCE, false, false, false},  {OS_VISTA, false, true, false},
+        {OS_VISTA_WOW64, false, true, true}, {OS_WIN7, false, true, false}, {OS_WIN7_WOW64, false, true, true},
+        {OS_NEWER, false, false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.wzc, SavesThroughWzc(r.code)) << r.code;
+        EXPECT_EQ(r.netsh, SavesThroughNetsh(r.code)) << r.code;
+        EXPECT_EQ(r.redirectionOff, NeedsRedirectionOff(r.code)) << r.code;
+    }
+}
+
 }  // namespace

@@ -95,6 +95,39 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     EXPECT_TRUE(RunEvents({"reg-set", "reg-delete", "sleep"}).empty());
 }
 
+// netsh is told the connection's name; an adapter without a connection key is known to it by its
+// instance ID, and a connection whose name cannot be read gives an empty name, never the ID.
+TEST_F(RunControl, Windows7ExportNamesTheConnectionOrFallsBackToTheInstanceId) {
+    struct Case {
+        const char* what;
+        int connection;  // 0: no connection key, 1: a key without a Name, 2: a named one
+        std::string interfaceName;
+    };
+    const Case cases[] = {{"no connection key", 0, kGuid}, {"unreadable name", 1, ""}, {"named", 2, "Home WLAN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsim::Reset();
+        SetWindows(6, 1);
+        InstallAdapter(true, "Home WLAN");
+        const std::string connection = std::string(kNetworkKey) + "\\" + kGuid + "\\Connection";
+        if (c.connection == 0) {
+            ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, connection.c_str()), ERROR_SUCCESS);
+        }
+        if (c.connection == 1) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, connection.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+            RegDeleteValueA(key, "Name");
+            RegCloseKey(key);
+        }
+
+        RunTool(std::string("/b ") + kPrefix);
+
+        ASSERT_EQ(Commands().size(), 2u);
+        EXPECT_EQ(Commands()[1], "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                                 "interface=\"" + c.interfaceName + "\"");
+    }
+}
+
 struct NoTransferCase {
     const char* name;
     DWORD platform, major, minor;
@@ -269,10 +302,10 @@ TEST_F(RunControl, ShortSubIdLeavesOutBothDeviceCommandsButRestores) {
 TEST_F(RunControl, EveryFindTickStartsFromTheSavedPrefix) {
     SetWindows(5, 1);
     InstallAdapter();
-    // Something scribbles over the working text between ticks; the next lookup must not care.
+    // Something scribbles over the instance ID between ticks; the next lookup must not care.
     winsim::At(500, [] {
         auto* dlg = static_cast<CCorvaneDlg*>(theApp.m_pMainWnd);
-        std::strcpy(dlg->m_szAdapter, "PCI\\NOTHING");
+        std::strcpy(dlg->m_instanceId.text, "PCI\\NOTHING");
     });
     RunTool(std::string("/r ") + kPrefix);
     EXPECT_EQ(Story({"timer-kill"}).front(), "1000 timer-kill " + kFind);
@@ -297,7 +330,10 @@ TEST_P(NoRun, EndsAtOnceAfterTheRescan) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NoRun,
                          ::testing::Values(UnknownCase{""}, UnknownCase{"/x USB\\VID_AAAA&PID_BBBB"},
-                                           UnknownCase{"/B USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
+                                           UnknownCase{"/B USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"/R USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"-r USB\\VID_AAAA&PID_BBBB"},
+                                           UnknownCase{"b USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
                                            UnknownCase{"/r"}));
 
 TEST_F(RunControl, RestoreWhoseTimersCannotBeArmedEndsInsteadOfWaitingForEver) {

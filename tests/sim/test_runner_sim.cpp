@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "process/run_hidden.h"
+#include "support/viewer_window.h"
 #include "winsim/control.h"
 
 namespace {
@@ -25,8 +26,7 @@ protected:
     }
     std::vector<std::string> Traced() const {
         std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_))
-            out.push_back(std::string(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0)));
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_)) out.push_back(r.Text());
         return out;
     }
     HWND viewer_ = nullptr;
@@ -37,7 +37,8 @@ TEST_F(Runner, StartsTheCommandHiddenWithTheStatedArguments) {
 
     ASSERT_EQ(winsim::Processes().size(), 1u);
     const winsim::ProcessStart& p = winsim::Processes()[0];
-    EXPECT_TRUE(p.appNameNull);
+    // Named outright, never searched for: the file beside the tool.
+    EXPECT_EQ(p.appName, "C:\\Program Files\\Corvane\\devcon.exe");
     EXPECT_EQ(p.cmdLine, "devcon rescan");
     EXPECT_TRUE(p.processAttrsNull);
     EXPECT_TRUE(p.threadAttrsNull);
@@ -64,16 +65,18 @@ TEST_F(Runner, StartsTheCommandHiddenWithTheStatedArguments) {
     EXPECT_EQ(s.hStdError, nullptr);
 }
 
-// The whole call as the platform sees it: one start, the child's two handles closed, then one
-// fresh look-up and one send per trace line. No wait of any kind, and no time passes.
+// The whole call as the platform sees it: netsh located in the system folder, one start, the
+// child's two handles closed, then one fresh look-up and one bounded send per trace line. No wait
+// of any kind, and no time passes.
 TEST_F(Runner, ClosesTheChildsHandlesAndNeverWaitsForIt) {
     Run("netsh wlan export profile folder=\"C:\\x\" interface=\"W\"");
 
     EXPECT_EQ(winsim::OpenHandleCount(), 0);
     std::vector<std::string> calls;
     for (int i = 1; i <= winsim::CallCount(); ++i) calls.push_back(winsim::NameOfCall(i));
-    EXPECT_EQ(calls, (std::vector<std::string>{"CreateProcessA", "CloseHandle", "CloseHandle", "FindWindowA",
-                                               "SendMessageA", "FindWindowA", "SendMessageA"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetSystemDirectoryA", "GetFileAttributesA", "CreateProcessA",
+                                               "CloseHandle", "CloseHandle", "FindWindowA", "SendMessageTimeoutA",
+                                               "FindWindowA", "SendMessageTimeoutA"}));
     EXPECT_EQ(winsim::Now(), 0u);
     EXPECT_TRUE(winsim::Events({"sleep"}).empty());
 }

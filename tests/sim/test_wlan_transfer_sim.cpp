@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/corvane_dlg.h"
 #include "discovery/os_version.h"
+#include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
 #include "winsim/control.h"
 
@@ -20,6 +20,7 @@ const char kConnection[] = "Wireless Network Connection";
 const char kExport[] =
     "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" interface=\"Wireless Network Connection\"";
 const char kPattern[] = "D:\\Tools\\setup\\ProfileBackup\\*.xml";
+const DWORD kPause = 3000;
 
 std::string Add(const std::string& file, const std::string& folder = kFolder,
                 const std::string& connection = kConnection) {
@@ -55,11 +56,14 @@ protected:
         winsim::SetModuleFileName(kExe);
         winsim::AddDirectory("D:\\Tools\\setup");
         viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
-        dlg_.m_nOsCode = OS_WIN7;
+        code_ = OS_WIN7;
     }
 
+    // "/b" exports, "/r" adds; redirection as the version policy asks for `code_`.
     bool Run(const char* mode, const std::string& connection = kConnection) {
-        return TransferWlanProfiles(connection.c_str(), mode, &dlg_);
+        const WlanDirection direction = mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add;
+        return TransferWlanProfiles(direction, connection.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)),
+                                    kPause);
     }
 
     // The events this operation shows, as "kind detail".
@@ -79,14 +83,12 @@ protected:
 
     std::vector<std::string> Refusals() const {
         std::vector<std::string> out;
-        for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer_)) {
-            std::string line(reinterpret_cast<const char*>(c.payload.data()));
-            if (line.compare(0, 9, "[Refused]") == 0) out.push_back(line);
-        }
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_))
+            if (r.Text().compare(0, 9, "[Refused]") == 0) out.push_back(r.Text());
         return out;
     }
 
-    CCorvaneDlg dlg_;
+    int code_ = OS_WIN7;
     HWND viewer_ = nullptr;
 };
 
@@ -96,7 +98,7 @@ class WlanTransferCodes : public WlanTransferSim, public ::testing::WithParamInt
 
 TEST_P(WlanTransferCodes, ExportRunsItsOneCommandInsideTheRedirectionAndNeverWaits) {
     const int code = GetParam();
-    dlg_.m_nOsCode = code;
+    code_ = code;
 
     EXPECT_TRUE(Run("/b"));
 
@@ -109,7 +111,7 @@ TEST_P(WlanTransferCodes, ExportRunsItsOneCommandInsideTheRedirectionAndNeverWai
 
 TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
     const int code = GetParam();
-    dlg_.m_nOsCode = code;
+    code_ = code;
     winsim::AddFile(std::string(kFolder) + "\\a.xml");
     winsim::AddFile(std::string(kFolder) + "\\b.xml");
 
@@ -130,7 +132,7 @@ TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
 
 TEST_P(WlanTransferCodes, RestoreWithNothingToAddReturnsFalseAndStillRestoresRedirection) {
     const int code = GetParam();
-    dlg_.m_nOsCode = code;
+    code_ = code;
     struct Folder {
         const char* what;
         std::vector<std::string> entries;  // "" alone: the folder is not there at all
@@ -139,7 +141,7 @@ TEST_P(WlanTransferCodes, RestoreWithNothingToAddReturnsFalseAndStillRestoresRed
     for (const Folder& f : folders) {
         SCOPED_TRACE(f.what);
         SetUp();
-        dlg_.m_nOsCode = code;
+        code_ = code;
         if (f.entries != std::vector<std::string>{""}) winsim::AddDirectory(kFolder);
         for (const std::string& e : f.entries)
             if (!e.empty()) winsim::AddFile(std::string(kFolder) + "\\" + e);
@@ -163,7 +165,7 @@ class WlanTransferMany : public WlanTransferSim, public ::testing::WithParamInte
 
 TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
     const int count = GetParam();
-    dlg_.m_nOsCode = OS_WIN7_WOW64;
+    code_ = OS_WIN7_WOW64;
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         names.push_back("profile-" + std::to_string(1000 + i) + ".xml");
@@ -185,26 +187,6 @@ TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
 
 INSTANTIATE_TEST_SUITE_P(AroundTheOldTable, WlanTransferMany, ::testing::Values(64, 65, 300),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
-
-// ---- Modes other than "/b" and "/r" ------------------------------------------------------------
-
-TEST_F(WlanTransferSim, AnyOtherModeDoesNothingAtAllAndReturnsTrue) {
-    const char modes[][3] = {{'/', 'B', 0}, {'/', 'R', 0}, {'/', 'x', 0}, {'b', 0, 0},      {0, 0, 0},
-                             {'/', 'b', 'x'}, {'/', 'r', ' '}, {'-', 'r', 0}, {'/', 0, 'r'}};
-    for (const auto& mode : modes) {
-        SCOPED_TRACE(std::string(mode, 3));
-        SetUp();
-        dlg_.m_nOsCode = OS_WIN7_WOW64;
-        winsim::AddFile(std::string(kFolder) + "\\a.xml");
-        const int callsBefore = winsim::CallCount();
-        const size_t eventsBefore = winsim::Timeline().size();
-
-        EXPECT_TRUE(TransferWlanProfiles(kConnection, mode, &dlg_));
-
-        EXPECT_EQ(winsim::CallCount(), callsBefore);
-        EXPECT_EQ(winsim::Timeline().size(), eventsBefore) << winsim::DumpTimeline();
-    }
-}
 
 // ---- Refusals: one "[Refused]" line each, no process, nothing cut ------------------------------
 
@@ -320,12 +302,12 @@ TEST_P(WlanTransferMissing, RedirectionIsLeftAsItIsAndTheTransferGoesOn) {
         SCOPED_TRACE(mode);
         // A lookup that worked earlier in the process must not be trusted now.
         SetUp();
-        dlg_.m_nOsCode = OS_VISTA_WOW64;
+        code_ = OS_VISTA_WOW64;
         ASSERT_TRUE(Run("/b"));
-        ASSERT_NE(g_pfnWow64Disable, nullptr);
+        ASSERT_EQ(winsim::Events({"redirect-off"}).size(), 1u);
 
         SetUp();
-        dlg_.m_nOsCode = OS_VISTA_WOW64;
+        code_ = OS_VISTA_WOW64;
         winsim::SetKernel32Loadable(c.kernel32Loadable);
         if (c.removedExport) winsim::RemoveExport(c.removedExport);
         winsim::AddFile(std::string(kFolder) + "\\a.xml");
@@ -344,5 +326,35 @@ INSTANTIATE_TEST_SUITE_P(Kernel32, WlanTransferMissing,
                                            MissingCase{"NoDisable", true, "Wow64DisableWow64FsRedirection"},
                                            MissingCase{"NoRevert", true, "Wow64RevertWow64FsRedirection"}),
                          [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- Redirection that cannot be turned off ------------------------------------------------------
+
+namespace {
+
+TEST_F(WlanTransferSim, RedirectionThatWillNotTurnOffIsTracedAndNeverTurnedBackOn) {
+    for (const char* mode : {"/b", "/r"}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        code_ = OS_WIN7_WOW64;
+        winsim::AddFile(std::string(kFolder) + "\\a.xml");
+        winsim::FailCall("Wow64DisableWow64FsRedirection", 1, ERROR_ACCESS_DENIED);
+
+        EXPECT_TRUE(Run(mode));
+
+        // Nothing was turned off, so nothing may be "restored" either: a revert with whatever the
+        // failed call left would switch redirection for the rest of the thread.
+        EXPECT_TRUE(winsim::Events({"redirect-off", "redirect-on"}).empty()) << winsim::DumpTimeline();
+        ASSERT_EQ(winsim::Processes().size(), 1u);
+        EXPECT_EQ(winsim::Processes()[0].cmdLine, mode[1] == 'b' ? std::string(kExport) : Add("a.xml"));
+        EXPECT_FALSE(winsim::Processes()[0].redirectionOff);
+        std::vector<std::string> lines;
+        for (const testsupport::Received& r : testsupport::ReceivedBy(viewer_))
+            if (r.Text().compare(0, 13, "[Redirection]") == 0) lines.push_back(r.Text());
+        EXPECT_EQ(lines, std::vector<std::string>{"[Redirection]could not turn file-system redirection off (error 5); "
+                                                  "the 32-bit netsh runs"});
+    }
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/registry.h"
 #include "transfer/wzc_store.h"
 #include "winsim/control.h"
 
@@ -31,27 +32,15 @@ std::string StaticName(int index) {
     return name;
 }
 
-void CreateKey(const std::string& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    RegCloseKey(key);
-}
-
-void Put(const std::string& path, const std::string& name, const Bytes& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key));
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())));
-    RegCloseKey(key);
-}
+using testsupport::CreateKey;
+using testsupport::SetBinary;
 
 // One machine: the adapter's interface key with the given values, an empty service key.
 void Machine(const std::map<std::string, Bytes>& values) {
     winsim::Reset();
     CreateKey(kService);
     CreateKey(InterfacePath());
-    for (const auto& v : values) Put(InterfacePath(), v.first, v.second);
+    for (const auto& v : values) SetBinary(InterfacePath(), v.first, v.second);
 }
 
 // ---- The size offered to each read carries over from the value before ---------------------------

@@ -411,7 +411,10 @@ protected:
         RemoveDirectoryA(folder_.c_str());
         DeleteFileA(log_.c_str());
     }
-    HANDLE Start(const std::string& arguments) { return Launch("\"" + BinDir() + "\\netsh.exe\" " + arguments); }
+    // The copy the end-to-end prefixes put into the system folder.
+    HANDLE Start(const std::string& arguments) {
+        return Launch("\"" + BinDir() + "\\system32\\netsh.exe\" " + arguments);
+    }
     void RunToEnd(const std::string& arguments) {
         HANDLE process = Start(arguments);
         ASSERT_TRUE(process != NULL);

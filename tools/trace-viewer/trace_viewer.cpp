@@ -2,7 +2,7 @@
 //
 //   corvane-trace.exe [/log FILE]
 //
-// Owns a top-level window of class "TMainFrame" titled "TRACE Window" and lists every line that
+// Owns the top-level window the trace protocol names (process/trace_protocol.h) and lists every line that
 // arrives by WM_COPYDATA with its local time, newest at the bottom. With /log FILE each line is
 // also appended to FILE, text only, one line each, as it arrives: that file is what a person
 // diagnosing a silent run (or a test) reads afterwards. WM_CLOSE ends the program.
@@ -20,10 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "process/trace_protocol.h"
 
-const char kClassName[] = "TMainFrame";
-const char kTitle[] = "TRACE Window";
+namespace {
 
 // What the list shows of one message. Corvane's lines are at most 254 characters; anything
 // longer comes from some other sender and is shown cut, marked as such, while the log file gets
@@ -170,10 +169,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     frameClass.hIcon = LoadIconA(NULL, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
     frameClass.hCursor = LoadCursorA(NULL, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    frameClass.lpszClassName = kClassName;
+    frameClass.lpszClassName = TRACE_VIEWER_CLASS;
     HWND frame = NULL;
     if (RegisterClassA(&frameClass))
-        frame = CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 400,
+        frame = CreateWindowExA(0, TRACE_VIEWER_CLASS, TRACE_VIEWER_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 400,
                                 NULL, NULL, instance, NULL);
     if (frame == NULL) {
         Complain("cannot create the window", "", GetLastError());

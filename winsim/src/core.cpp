@@ -86,6 +86,8 @@ const FunctionInfo kFunctions[] = {
     {"SendMessageTimeoutA", true},
     {"WaitForSingleObject", true},
     {"GetEnvironmentVariableA", true},
+    {"GetSystemDirectoryA", true},
+    {"GetWindowsDirectoryA", true},
 };
 const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 

@@ -28,6 +28,8 @@ struct HandleObj {
     Kind kind;
     std::string what;
     std::shared_ptr<Search> search;
+    DWORD endsAt = 0;        // a process: when it ends (its handle is signalled)
+    bool endless = false;    // a process that never ends
 };
 
 struct Kernel {
@@ -51,6 +53,9 @@ struct Kernel {
     DWORD nextPid = 1000;
     std::string commandLine = "corvane.exe";
     std::vector<char> commandLineBuf;
+    std::map<std::string, DWORD> runTimes;  // upper-case program name -> milliseconds
+    std::string currentFolder = "C:\\Users\\Public\\Downloads";
+    std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
 };
 
 Kernel& k() {
@@ -200,10 +205,81 @@ std::string ProgramOf(const std::string& cmd) {
     return u;
 }
 
+// The file a start runs. With an application name it is that file, or nothing. Without one, the
+// command line's first token (".exe" added when it has no extension) is searched for where
+// CreateProcessA looks: the executable's folder, the current folder, the system folder, the
+// Windows folder, then each PATH entry. Gives the error the start then reports.
+DWORD FindImage(const char* appName, const std::string& cmdLine, std::string* image) {
+    auto isFile = [](const std::string& path) {
+        const FsEntry* e = FindEntry(path);
+        return e != nullptr && !e->dir;
+    };
+    if (appName != nullptr) {
+        if (!isFile(appName)) {
+            std::string folder, name;
+            SplitPath(appName, &folder, &name);
+            return FolderExists(folder) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        }
+        *image = appName;
+        return 0;
+    }
+    size_t i = cmdLine.find_first_not_of(" \t");
+    if (i == std::string::npos) return ERROR_FILE_NOT_FOUND;
+    std::string token;
+    if (cmdLine[i] == '"') {
+        size_t end = cmdLine.find('"', i + 1);
+        token = cmdLine.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+    } else {
+        token = cmdLine.substr(i, cmdLine.find_first_of(" \t", i) - i);
+    }
+    if (token.find('.', token.find_last_of("\\/") == std::string::npos ? 0 : token.find_last_of("\\/")) ==
+        std::string::npos)
+        token += ".exe";
+    if (token.find_first_of("\\/") != std::string::npos) {
+        if (!isFile(token)) return ERROR_FILE_NOT_FOUND;
+        *image = token;
+        return 0;
+    }
+    std::string moduleFolder, moduleName;
+    SplitPath(k().moduleFileName, &moduleFolder, &moduleName);
+    std::vector<std::string> folders{moduleFolder, k().currentFolder, kSystemFolder, kWindowsFolder};
+    auto path = k().environment.find("PATH");
+    if (path != k().environment.end()) {
+        std::string rest = path->second;
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find(';', start);
+            if (end == std::string::npos) end = rest.size();
+            if (end > start) folders.push_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& folder : folders) {
+        std::string candidate = Normalize(folder) + "\\" + token;
+        if (isFile(candidate)) {
+            *image = candidate;
+            return 0;
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
+const char* const kSystemFolder = "C:\\Windows\\system32";
+const char* const kWindowsFolder = "C:\\Windows";
+
 namespace detail {
-void ResetKernel() { k() = Kernel(); }
+void ResetKernel() {
+    k() = Kernel();
+    // A machine as the tool meets it: Windows with its netsh, the tool with devcon beside it,
+    // and a current folder that holds nothing yet.
+    AddEntry(std::string(kSystemFolder) + "\\netsh.exe", false);
+    std::string folder, name;
+    SplitPath(k().moduleFileName, &folder, &name);
+    AddEntry(folder + "\\devcon.exe", false);
+    AddEntry(k().currentFolder, true);
+}
 }  // namespace detail
 
 int OpenHandleCount() { return static_cast<int>(k().handles.size()); }
@@ -231,6 +307,15 @@ const std::vector<ProcessStart>& Processes() { return k().processes; }
 void FailProgram(const std::string& program, DWORD error) { k().failingPrograms[detail::Upper(program)] = error; }
 void SetLastErrorAfterStart(DWORD error) { k().lastErrorAfterStart = error; }
 void SetCommandLine(const std::string& cmdLine) { k().commandLine = cmdLine; }
+void SetProgramRunTime(const std::string& program, DWORD milliseconds) {
+    k().runTimes[detail::Upper(program)] = milliseconds;
+}
+void SetCurrentFolder(const std::string& path) {
+    k().currentFolder = Normalize(path);
+    if (!FolderExists(path)) AddEntry(path, true);
+}
+void SetEnvironment(const std::string& name, const std::string& value) { k().environment[detail::Upper(name)] = value; }
+void RemoveEnvironment(const std::string& name) { k().environment.erase(detail::Upper(name)); }
 
 }  // namespace winsim
 
@@ -425,6 +510,70 @@ DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR lpFilename, DWORD nSize) {
     return static_cast<DWORD>(p.size());
 }
 
+// Both folder functions: the length without the terminator, or the size needed (terminator
+// included) when the buffer is too small, or 0 with the last error on failure.
+static UINT CopyFolder(const char* function, const char* folder, LPSTR buffer, UINT size) {
+    if (DWORD e = detail::Enter(function)) {
+        SetLastError(e);
+        return 0;
+    }
+    UINT length = static_cast<UINT>(std::strlen(folder));
+    if (buffer == nullptr || size <= length) return length + 1;
+    std::memcpy(buffer, folder, length + 1);
+    return length;
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return CopyFolder("GetSystemDirectoryA", kSystemFolder, lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return CopyFolder("GetWindowsDirectoryA", kWindowsFolder, lpBuffer, uSize);
+}
+
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetEnvironmentVariableA")) {
+        SetLastError(e);
+        return 0;
+    }
+    auto it = k().environment.find(detail::Upper(lpName ? lpName : ""));
+    if (it == k().environment.end()) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    DWORD length = static_cast<DWORD>(it->second.size());
+    if (lpBuffer == nullptr || nSize <= length) return length + 1;
+    std::memcpy(lpBuffer, it->second.c_str(), length + 1);
+    return length;
+}
+
+// Only process handles are waited on here. The clock moves to the process's end or to the
+// bound, whichever comes first, and the world's scheduled changes happen on the way.
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    if (DWORD e = detail::Enter("WaitForSingleObject")) {
+        SetLastError(e);
+        Record("wait", "0 failed");
+        return WAIT_FAILED;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hHandle));
+    if (it == k().handles.end() || it->second.kind != Kind::Process) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        Record("wait", "0 failed");
+        return WAIT_FAILED;
+    }
+    std::string what = it->second.what;
+    bool endless = it->second.endless;
+    DWORD endsAt = it->second.endsAt;
+    DWORD start = Now();
+    bool ends = !endless && (dwMilliseconds == INFINITE || endsAt <= start + dwMilliseconds);
+    // An endless wait on an endless process would hang a real run; here it stops after an hour,
+    // so the test sees it rather than hanging itself.
+    DWORD until = ends ? std::max(endsAt, start) : start + (dwMilliseconds == INFINITE ? 3600 * 1000 : dwMilliseconds);
+    detail::AdvanceTo(until);
+    Record("wait", std::to_string(until - start) + (ends ? " ended " : " timeout ") + what);
+    return ends ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // A null pattern names no folder and fails like one that is not there, rather than crashing
     // the test through a string made from null.
@@ -569,6 +718,7 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     ProcessStart p{};
     p.t = Now();
     p.appNameNull = lpApplicationName == nullptr;
+    p.appName = lpApplicationName ? lpApplicationName : "";
     p.cmdLine = lpCommandLine ? lpCommandLine : "";
     p.processAttrsNull = lpProcessAttributes == nullptr;
     p.threadAttrsNull = lpThreadAttributes == nullptr;
@@ -585,13 +735,23 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
         auto f = k().failingPrograms.find(ProgramOf(p.cmdLine));
         if (f != k().failingPrograms.end()) error = f->second;
     }
+    std::string image;
+    if (!error) error = FindImage(lpApplicationName, p.cmdLine, &image);
     p.started = error == 0;
+    if (p.started) p.image = image;
     p.error = error ? error : k().lastErrorAfterStart;
     k().processes.push_back(p);
     Record("process", p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]"));
     SetLastError(p.error);
     if (!p.started) return FALSE;
     lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);
+    {
+        HandleObj& process = k().handles[reinterpret_cast<uintptr_t>(lpProcessInformation->hProcess)];
+        auto run = k().runTimes.find(ProgramOf(p.cmdLine));
+        DWORD runTime = run == k().runTimes.end() ? 0 : run->second;
+        process.endless = runTime == INFINITE;
+        process.endsAt = process.endless ? 0 : p.t + runTime;
+    }
     lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
     lpProcessInformation->dwProcessId = k().nextPid++;
     lpProcessInformation->dwThreadId = k().nextPid++;

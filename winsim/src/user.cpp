@@ -29,7 +29,13 @@ struct OuterWindow {
     std::string className;
     std::string title;
     std::vector<CopyData> received;
+    bool hung = false;        // its thread answers nothing any more
+    bool knownHung = false;   // silent since long before the run
+    DWORD hungSince = 0;      // from when the system counts its silence
 };
+
+// Windows calls a window hung once its thread has not taken a message for this long.
+const DWORD kHungAfter = 5000;
 
 struct User {
     std::map<HWND, OuterWindow> windows;
@@ -119,6 +125,14 @@ const std::vector<CopyData>& CopyDataReceived(HWND window) {
     static const std::vector<CopyData> none;
     auto it = u().windows.find(window);
     return it == u().windows.end() ? none : it->second.received;
+}
+
+void HangWindow(HWND window, bool knownHung) {
+    auto it = u().windows.find(window);
+    if (it == u().windows.end()) return;
+    it->second.hung = true;
+    it->second.knownHung = knownHung;
+    it->second.hungSince = Now();
 }
 
 HWND DialogWindow() { return u().dialog; }
@@ -343,6 +357,49 @@ BOOL WINAPI IsIconic(HWND hWnd) {
 }
 BOOL WINAPI IsWindow(HWND hWnd) { return hWnd && (hWnd == u().dialog || u().windows.count(hWnd)); }
 
+namespace {
+
+// A message to a window of another program that answers: WM_COPYDATA arrives with exactly cbData
+// bytes, anything else is only recorded.
+LRESULT DeliverToOuter(OuterWindow& w, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (Msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        CopyData cd{Now(), wParam, cds ? cds->dwData : 0, {}};
+        if (cds && cds->cbData && cds->lpData) {
+            const BYTE* b = static_cast<const BYTE*>(cds->lpData);
+            cd.payload.assign(b, b + cds->cbData);  // exactly cbData bytes, as the system copies them
+        }
+        std::string text;
+        if (detail::Recording()) text.assign(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
+        w.received.push_back(std::move(cd));
+        Record("copydata", text);
+        return TRUE;
+    }
+    Record("message", Hex(Msg) + " to " + w.className);
+    return 0;
+}
+
+// A message to the tool's own dialog, handled on its one thread.
+LRESULT DeliverToDialog(UINT Msg, WPARAM wParam, LPARAM lParam) {
+    User& s = u();
+    if (Msg == WM_SETICON) {
+        HICON icon = reinterpret_cast<HICON>(lParam);
+        HICON& slot = wParam == ICON_BIG ? s.bigIcon : s.smallIcon;
+        HICON prev = slot;
+        slot = icon;
+        Record("seticon", std::string(wParam == ICON_BIG ? "big " : wParam == ICON_SMALL ? "small " : "other ") +
+                              Hex(reinterpret_cast<uintptr_t>(icon)));
+        return reinterpret_cast<LRESULT>(prev);
+    }
+    if (Msg == WM_ICONERASEBKGND) {
+        Record("erase-bkgnd", Hex(wParam) + " " + Hex(static_cast<uintptr_t>(lParam)));
+        return TRUE;
+    }
+    return Deliver(Msg, wParam, lParam);
+}
+
+}  // namespace
+
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (DWORD e = detail::Enter("SendMessageA")) {
         SetLastError(e);
@@ -351,37 +408,46 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     User& s = u();
     auto w = s.windows.find(hWnd);
     if (w != s.windows.end()) {
-        if (Msg == WM_COPYDATA) {
-            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            CopyData cd{Now(), wParam, cds ? cds->dwData : 0, {}};
-            if (cds && cds->cbData && cds->lpData) {
-                const BYTE* b = static_cast<const BYTE*>(cds->lpData);
-                cd.payload.assign(b, b + cds->cbData);  // exactly cbData bytes, as the system copies them
-            }
-            std::string text;
-            if (detail::Recording()) text.assign(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
-            w->second.received.push_back(std::move(cd));
-            Record("copydata", text);
-            return TRUE;
+        if (w->second.hung) {
+            // A real run would wait here for ever; the test sees it as a stuck run.
+            Record("dialog-stuck", "SendMessageA to a window that never answers");
+            return 0;
         }
-        Record("message", Hex(Msg) + " to " + w->second.className);
+        return DeliverToOuter(w->second, Msg, wParam, lParam);
+    }
+    if (hWnd && hWnd == s.dialog) return DeliverToDialog(Msg, wParam, lParam);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+}
+
+// The bound counts on the virtual clock. A window whose thread answers nothing costs the whole
+// bound, unless SMTO_ABORTIFHUNG is given and the system already calls the window hung.
+LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                   PDWORD_PTR lpdwResult) {
+    if (DWORD e = detail::Enter("SendMessageTimeoutA")) {
+        SetLastError(e);
         return 0;
     }
+    User& s = u();
+    auto w = s.windows.find(hWnd);
+    if (w != s.windows.end()) {
+        OuterWindow& window = w->second;
+        if (window.hung) {
+            bool known = window.knownHung || Now() - window.hungSince >= kHungAfter;
+            DWORD waited = (fuFlags & SMTO_ABORTIFHUNG) && known ? 0 : uTimeout;
+            detail::AdvanceTo(Now() + waited);
+            Record("send-timeout", std::to_string(waited) + " " + Hex(Msg) + " to " + window.className);
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+        LRESULT r = DeliverToOuter(window, Msg, wParam, lParam);
+        if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
+        return 1;
+    }
     if (hWnd && hWnd == s.dialog) {
-        if (Msg == WM_SETICON) {
-            HICON icon = reinterpret_cast<HICON>(lParam);
-            HICON& slot = wParam == ICON_BIG ? s.bigIcon : s.smallIcon;
-            HICON prev = slot;
-            slot = icon;
-            Record("seticon", std::string(wParam == ICON_BIG ? "big " : wParam == ICON_SMALL ? "small " : "other ") +
-                                  Hex(reinterpret_cast<uintptr_t>(icon)));
-            return reinterpret_cast<LRESULT>(prev);
-        }
-        if (Msg == WM_ICONERASEBKGND) {
-            Record("erase-bkgnd", Hex(wParam) + " " + Hex(static_cast<uintptr_t>(lParam)));
-            return TRUE;
-        }
-        return Deliver(Msg, wParam, lParam);
+        LRESULT r = DeliverToDialog(Msg, wParam, lParam);
+        if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
+        return 1;
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;

@@ -21,7 +21,8 @@ void Reset();
 
 struct Event {
     DWORD t;            // virtual milliseconds since Reset
-    std::string kind;   // one of the kinds listed in winsim/src/core.cpp, e.g. "process", "reg-set"
+    std::string kind;   // one of the kinds listed in winsim/src/core.cpp, e.g. "process", "reg-set";
+                        // "wait" details read "<ms waited> ended|timeout|failed <command line>"
     std::string detail;
 };
 const std::vector<Event>& Timeline();
@@ -81,6 +82,19 @@ void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names);
+// Where Windows keeps its programs: GetSystemDirectoryA gives "C:\\Windows\\system32",
+// GetWindowsDirectoryA "C:\\Windows". A fresh machine holds the programs the tool starts where
+// they belong: "C:\\Windows\\system32\\netsh.exe" and "devcon.exe" beside the default executable
+// path. Tests take them away with DeleteFileA or plant others with AddFile.
+extern const char* const kSystemFolder;
+extern const char* const kWindowsFolder;
+// The process's current folder (default "C:\\Users\\Public\\Downloads", an empty folder that
+// anyone may write to), searched by CreateProcessA with no application name.
+void SetCurrentFolder(const std::string& path);
+// The process's environment as GetEnvironmentVariableA reads it; PATH is
+// "C:\\Windows\\system32;C:\\Windows" on a fresh machine.
+void SetEnvironment(const std::string& name, const std::string& value);
+void RemoveEnvironment(const std::string& name);
 
 // ---- Version and kernel32 exports ----------------------------------------------------------------
 
@@ -105,6 +119,8 @@ bool RedirectionOff();                                // the thread's file-syste
 struct ProcessStart {
     DWORD t;
     bool appNameNull;
+    std::string appName;         // as passed, empty when null
+    std::string image;           // the file that runs (empty when the start failed)
     std::string cmdLine;
     bool processAttrsNull;
     bool threadAttrsNull;
@@ -124,6 +140,9 @@ const std::vector<ProcessStart>& Processes();
 void FailProgram(const std::string& program, DWORD error);
 // The last-error value a successful start leaves behind (Windows often leaves one set).
 void SetLastErrorAfterStart(DWORD error);
+// How long a started program runs before its process handle is signalled (default 0: it has
+// ended by the time anyone waits). INFINITE: it never ends.
+void SetProgramRunTime(const std::string& program, DWORD milliseconds);
 
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 
@@ -136,6 +155,10 @@ struct CopyData {
 // A top-level window of another process, e.g. a trace viewer.
 HWND AddWindow(const std::string& className, const std::string& title);
 const std::vector<CopyData>& CopyDataReceived(HWND window);
+// The window's thread stops answering from now on: sends to it get no reply and receive nothing.
+// The system calls a window hung once it has not answered for 5 s (or at once with `knownHung`,
+// as for a window that stopped long before the run); SMTO_ABORTIFHUNG then gives up at once.
+void HangWindow(HWND window, bool knownHung = false);
 
 HWND DialogWindow();                                 // the modal dialog now running, or null
 void SetTemplateMissing(bool missing);               // DialogBoxParamA fails, as with no template

@@ -1,0 +1,13 @@
+// The run request: what the command line and the running Windows ask of this run. The dialog
+// fills it once when it starts and reads it on every timer tick.
+#pragma once
+#include "discovery/os_version.h"
+#include "platform/texts.h"
+
+struct RunRequest {
+    ModeText mode;
+    HardwarePrefix prefix;
+    DeviceSubId subId;
+    OsCode os;
+    bool newer;  // "/newer" stood among the words between the mode and the prefix
+};

@@ -1,0 +1,41 @@
+// Turning WOW64 file-system redirection off and back on around the starts of netsh.
+#include "process/redirection.h"
+
+#include <cstdio>
+
+#include "platform/handles.h"
+#include "process/trace.h"
+
+namespace {
+typedef BOOL(WINAPI* DisableFn)(PVOID*);
+}  // namespace
+
+CHECK_SDK_TYPE(DisableFn, Wow64DisableWow64FsRedirection);
+
+ScopedRedirectionOff::ScopedRedirectionOff(bool wanted) : m_revert(nullptr), m_saved(nullptr) {
+    if (!wanted) return;
+    CHECK_SDK_TYPE(RevertFn, Wow64RevertWow64FsRedirection);
+    // Never released: kernel32 stays mapped for the process's whole life.
+    HMODULE kernel32 = LoadLibraryA("kernel32.dll");
+    if (kernel32 == nullptr) return;
+    DisableFn disable = ProcAs<DisableFn>(GetProcAddress(kernel32, "Wow64DisableWow64FsRedirection"));
+    RevertFn revert = ProcAs<RevertFn>(GetProcAddress(kernel32, "Wow64RevertWow64FsRedirection"));
+    // Turning off what could not be turned back on would leave the rest of the run redirected.
+    // cppcheck-suppress resourceLeak ; kernel32 is kept on purpose, see above
+    if (disable == nullptr || revert == nullptr) return;
+    if (!disable(&m_saved)) {
+        DWORD error = GetLastError();
+        char line[TRACE_TEXT_BYTES];
+        FormatTrace(line, "[Redirection]could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
+                    static_cast<unsigned long>(error));
+        TraceMessage(line);
+        // cppcheck-suppress resourceLeak ; as above
+        return;
+    }
+    m_revert = revert;
+    // cppcheck-suppress resourceLeak ; as above
+}
+
+ScopedRedirectionOff::~ScopedRedirectionOff() {
+    if (m_revert != nullptr) m_revert(m_saved);
+}

@@ -1,0 +1,25 @@
+// File-system redirection of a 32-bit process on 64-bit Windows, turned off for as long as one
+// holder lives.
+#pragma once
+#include "platform/win32.h"
+
+// When `wanted`, turns the thread's file-system redirection off, so that System32 is the 64-bit
+// system's folder; the destructor turns it back on, and only when it was turned off here.
+// kernel32 and both functions are looked up afresh for every holder, never imported: Windows
+// XP's kernel32 has neither. Without them redirection is left as it is; when turning it off
+// fails, one trace line says so. Either way the work goes on, with the 32-bit netsh.
+class ScopedRedirectionOff {
+public:
+    explicit ScopedRedirectionOff(bool wanted);
+    ~ScopedRedirectionOff();
+    ScopedRedirectionOff(const ScopedRedirectionOff&) = delete;
+    ScopedRedirectionOff& operator=(const ScopedRedirectionOff&) = delete;
+
+    // True while redirection is off because of this holder.
+    bool IsOff() const { return m_revert != nullptr; }
+
+private:
+    typedef BOOL(WINAPI* RevertFn)(PVOID);
+    RevertFn m_revert;  // set only once redirection is off
+    PVOID m_saved;
+};
