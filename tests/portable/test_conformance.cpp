@@ -307,9 +307,8 @@ TEST_F(Conformance, BoundedSendToAWindowThatDoesNotAnswerGivesUpWithTimeout) {
     CloseHandle(s.release);
     g_arrived.clear();
 }
-#elif defined(CORVANE_WINSIM_HANGS_WINDOWS)
-// winsim's side of the same check, on virtual time; it needs winsim's SendMessageTimeoutA and
-// HangWindow.
+#else
+// winsim's side of the same check, on virtual time.
 TEST_F(Conformance, BoundedSendToAWindowThatDoesNotAnswerGivesUpWithTimeout) {
     HWND window = MakeReceiver("CorvaneConformanceSilent");
     winsim::HangWindow(window);
