@@ -50,7 +50,8 @@ bool UsableInstanceId(const char* instanceId) { return instanceId != nullptr && 
 
 // Where a move stopped, for the caller's trace line; always false.
 bool Stop(const char* name, char* stoppedAt) {
-    if (stoppedAt != nullptr) snprintf(stoppedAt, WZC_NAME_BYTES, "%s", name);  // same size as the name buffer
+    // The name was made in a buffer of the same size: it always fits.
+    if (stoppedAt != nullptr) (void)snprintf(stoppedAt, WZC_NAME_BYTES, "%s", name);
     return false;
 }
 

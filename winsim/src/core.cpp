@@ -93,21 +93,47 @@ const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunction
 
 const char* const kEventKinds[] = {
     // registry
-    "reg-open", "reg-set", "reg-delete", "reg-delete-key",
+    "reg-open",
+    "reg-set",
+    "reg-delete",
+    "reg-delete-key",
     // kernel32
-    "sleep", "create-file", "find-first", "module", "getproc", "process", "redirect-off", "redirect-on",
+    "sleep",
+    "create-file",
+    "find-first",
+    "module",
+    "getproc",
+    "process",
+    "redirect-off",
+    "redirect-on",
     // windows, dialogs, timers, painting
-    "init-common-controls", "dialog-init", "dialog-end", "dialog-stuck", "end-dialog", "show", "message",
-    "timer-set", "timer-kill", "copydata", "seticon", "erase-bkgnd", "draw-icon", "begin-paint", "end-paint",
-    "send-timeout", "wait",
+    "init-common-controls",
+    "dialog-init",
+    "dialog-end",
+    "dialog-stuck",
+    "end-dialog",
+    "show",
+    "message",
+    "timer-set",
+    "timer-kill",
+    "copydata",
+    "seticon",
+    "erase-bkgnd",
+    "draw-icon",
+    "begin-paint",
+    "end-paint",
+    "send-timeout",
+    "wait",
     // recorded by tests themselves
-    "run-start", "action",
+    "run-start",
+    "action",
 };
 
 [[noreturn]] void Unknown(const char* what, const std::string& name) {
-    std::fprintf(stderr, "winsim: unknown %s \"%s\": add it to winsim's list in core.cpp, or fix its spelling\n",
-                 what, name.c_str());
-    std::fflush(stderr);
+    // Nothing to do if stderr fails: the abort that follows is the message that counts.
+    (void)std::fprintf(stderr, "winsim: unknown %s \"%s\": add it to winsim's list in core.cpp, or fix its spelling\n",
+                       what, name.c_str());
+    (void)std::fflush(stderr);
     std::abort();
 }
 
@@ -257,7 +283,7 @@ std::vector<Event> Events(std::initializer_list<const char*> kinds) {
     for (const char* k : kinds) CheckKind(k);
     if (!core().recording) {
         // An oracle reading a timeline that was never kept would see an empty run and pass.
-        std::fprintf(stderr, "winsim: the timeline was asked for while recording is off\n");
+        (void)std::fprintf(stderr, "winsim: the timeline was asked for while recording is off\n");
         std::abort();
     }
     std::vector<Event> out;
