@@ -169,6 +169,8 @@ void BuildRegistry(FuzzInput& in, std::vector<std::string>& seeds, unsigned flag
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
 
     unsigned flags = in.Byte();
     unsigned faultAt = in.Byte();
@@ -276,5 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::free(buffer);
+    // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
+    // takes no run for a leak and executes it twice.
+    winsim::Reset();
     return 0;
 }

@@ -70,7 +70,7 @@ std::vector<std::string> TraceLines(HWND viewer) {
     return lines;
 }
 
-size_t CountEvents(const char* kind) { return winsim::Events({kind}).size(); }
+size_t CountEvents(const char* kind) { return static_cast<size_t>(winsim::EventCount(kind)); }
 
 // The names a search of the pattern yields, in its order: what the tool should have found.
 std::vector<std::string> Listing(const std::string& pattern) {
@@ -111,6 +111,8 @@ std::string ExePath(FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles count events; none reads the timeline itself.
+    winsim::SetTimelineRecording(false);
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
 
     // Even choices export, odd ones add. Choices 2 and 3 read three bytes more that nothing uses
@@ -208,5 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::free(connectionCopy);
+    // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
+    // takes no run for a leak and executes it twice.
+    winsim::Reset();
     return 0;
 }

@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# Runs one fuzzer for a bounded time on a fresh copy of its seed corpus and fails on any crash,
-# leak, timeout or broken property. Prints libFuzzer's closing "Done N runs" line, and keeps it
-# in WORK/summary.txt, so the number of executions can be reported.
-# Usage: run_fuzzer.sh FUZZER SEED_DIR WORK_DIR SECONDS MAX_LEN
+# Runs one fuzzer for RUNS executions on a fresh copy of its seed corpus and fails on any crash,
+# leak, timeout or broken property, and when it cannot reach RUNS within SECONDS. Prints
+# libFuzzer's closing "Done N runs" line, and keeps it in WORK/summary.txt, so the number of
+# executions can be reported.
+# Usage: run_fuzzer.sh FUZZER SEED_DIR WORK_DIR SECONDS MAX_LEN RUNS
 set -u
-fuzzer=$1 seeds=$2 work=$3 seconds=$4 max_len=$5
+fuzzer=$1 seeds=$2 work=$3 seconds=$4 max_len=$5 runs=$6
 name=$(basename "$fuzzer")
+# A report names where a bad access happened and where the memory was freed; the allocation's
+# own stack is cut to one frame, which keeps every malloc cheap (a rerun of the saved input with
+# the default shows it in full).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=1}
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
 cp "$seeds"/* "$work/corpus/" 2>/dev/null
 
-"$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
+"$fuzzer" -runs="$runs" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1
 rc=$?
 
 done_line=$(grep -E '^Done [0-9]+ runs' "$work/log" | tail -1)
+done_runs=$(sed -E 's/^Done ([0-9]+) runs.*/\1/' <<<"${done_line:-Done 0 runs}")
 crashes=$(find "$work/artifacts" -type f | wc -l)
 summary="$name: ${done_line:-no closing line from libFuzzer}; $crashes crash input(s); exit $rc"
 echo "$summary" | tee "$work/summary.txt"
+if [ "$done_runs" -lt "$runs" ]; then
+  echo "$name: only $done_runs of $runs executions within $seconds s"
+  rc=1
+fi
 if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ]; then
   tail -n 80 "$work/log"
   find "$work/artifacts" -type f

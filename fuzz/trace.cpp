@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(out);
 
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     HWND wrongTitle = winsim::AddWindow("TMainFrame", "Other Window");
     TraceMessage(input);
@@ -47,5 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(winsim::CopyDataReceived(wrongTitle).empty());
 
     std::free(input);
+    // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
+    // takes no run for a leak and executes it twice.
+    winsim::Reset();
     return 0;
 }

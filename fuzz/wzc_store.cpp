@@ -41,13 +41,20 @@ const DWORD kTypes[] = {REG_BINARY, REG_SZ, REG_DWORD, REG_NONE};
 Bytes Contents(FuzzInput& in) {
     size_t length = in.Word() % 1000;
     if (in.Below(4) == 0) length = 890 + in.Below(3) - 1;  // the edges of the buffer
-    uint32_t state = 0x9E3779B9u ^ (static_cast<uint32_t>(in.Byte()) << 8) ^ static_cast<uint32_t>(length);
-    Bytes out(length);
-    for (BYTE& b : out) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<BYTE>((state >> 16) | 1);
-    }
-    return out;
+    // A window into one fixed stream of non-zero bytes, placed by the input and the length: two
+    // values share contents only by chance. Copied, not generated, because every byte produced
+    // in this file's own loops costs a coverage hook, and these are most of the bytes of a run.
+    static const std::vector<BYTE> stream = [] {
+        std::vector<BYTE> s(4096);
+        uint32_t state = 0x9E3779B9u;
+        for (BYTE& b : s) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<BYTE>((state >> 16) | 1);
+        }
+        return s;
+    }();
+    size_t at = ((static_cast<size_t>(in.Byte()) << 4) ^ length) % (stream.size() - 1000);
+    return Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + length));
 }
 
 std::string StaticName(unsigned index, bool lower) {
@@ -106,10 +113,10 @@ Snapshot Take(const std::vector<std::string>& keys) {
 // `copy` is `original` carried: its bytes, then zeros up to the 890 every profile value has.
 bool IsCopy(const Bytes& copy, const Bytes& original) {
     if (original.size() > WZC_PROFILE_BYTES || copy.size() != WZC_PROFILE_BYTES) return false;
+    static const BYTE zeros[WZC_PROFILE_BYTES] = {};
     if (!original.empty() && std::memcmp(copy.data(), original.data(), original.size()) != 0) return false;
-    for (size_t i = original.size(); i < copy.size(); ++i)
-        if (copy[i] != 0) return false;
-    return true;
+    // One comparison, not a loop: every byte compared in the fuzzer's own code costs a coverage hook.
+    return std::memcmp(copy.data() + original.size(), zeros, copy.size() - original.size()) == 0;
 }
 
 // Some other key held a value of this name before, and `bytes` is a copy of it.
@@ -137,6 +144,8 @@ bool CopiedElsewhere(const Snapshot& after, const std::string& key, const std::s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     winsim::Reset();
+    // The oracles below read the registry, handles and windows, never the timeline.
+    winsim::SetTimelineRecording(false);
 
     bool backup = in.Bool();
     std::string instanceId;
@@ -201,5 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No key appeared or vanished.
     for (const std::string& key : keys)
         FUZZ_CHECK(winsim::KeyExists(HKEY_LOCAL_MACHINE, key) == (before.count(Upper(key)) != 0));
+    // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
+    // takes no run for a leak and executes it twice.
+    winsim::Reset();
     return 0;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and prints their figures (docs/performance.md keeps the last ones):
+# Runs the benchmarks and prints their figures, and writes them with the date and the commit into
+# the "Last run" section of docs/performance.md (unless --no-doc), so that page always shows what
+# the code it names measured:
 #   - a description of this machine;
 #   - the heap allocations of whole runs on winsim (native build, bench/heap);
 #   - the Windows benchmark under wine64 in a prefix of its own, DIR/bench-prefix (bench/win);
@@ -10,7 +12,7 @@
 #   scripts/bench.sh --smoke --win64-dir DIR
 #                                    the Windows benchmark only, tiny sizes, nothing built: what the
 #                                    test command runs so that the benchmark cannot rot
-# Other options: --native-dir DIR, --win32-dir DIR; anything after "--" goes to corvane_bench.exe
+# Other options: --native-dir DIR, --win32-dir DIR, --no-doc; anything after "--" goes to corvane_bench.exe
 # (e.g. -- --only lookup --sizes 10,100).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +20,7 @@ source "$root/scripts/wine-env.sh"
 
 smoke=0
 build=1
+doc=1
 native_dir=$root/build/native
 win64_dir=$root/build/win64
 win32_dir=$root/build/win32
@@ -26,6 +29,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1; build=0 ;;
     --no-build) build=0 ;;
+    --no-doc) doc=0 ;;
     --native-dir) native_dir=$2; shift ;;
     --win64-dir) win64_dir=$2; shift ;;
     --win32-dir) win32_dir=$2; shift ;;
@@ -86,7 +90,17 @@ if [ "$build" -eq 1 ]; then
   build_preset win32 "$win32_dir" corvane
 fi
 
+# Everything from here on is also kept for the page.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+exec 3>&1 > >(tee "$out") 2>&1
+
+commit=$(git -C "$root" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  commit="$commit with uncommitted changes"
+fi
 echo "Date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Commit:  $commit"
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), \
 $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) memory, $("$WINE64" --version), \
 $(uname -sr)"
@@ -124,4 +138,36 @@ fi
 
 echo "Windows benchmark under $("$WINE64" --version), prefix $win64_dir/bench-prefix"
 run_windows_bench "${bench_args[@]}" || status=1
+
+# Back to the terminal alone, and wait for tee to have written everything.
+exec 1>&3 2>&1 3>&-
+sleep 0.2
+if [ "$doc" -eq 1 ]; then
+  page=$root/docs/performance.md
+  begin='<!-- scripts/bench.sh writes what follows, up to the end mark; edits there are lost -->'
+  end='<!-- end of what scripts/bench.sh writes -->'
+  if ! grep -qxF "$begin" "$page" || ! grep -qxF "$end" "$page"; then
+    echo "bench.sh: $page has no marks for the last run; not written" >&2
+    exit 1
+  fi
+  section=$(mktemp)
+  {
+    echo "$begin"
+    echo
+    echo "Written by \`scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC') from commit $commit;"
+    echo "benchmark exit status $status (0: every operation did its work and every target was checked)."
+    echo
+    echo '```'
+    tr -d '' <"$out"
+    echo '```'
+    echo
+    echo "$end"
+  } >"$section"
+  awk -v b="$begin" -v e="$end" -v f="$section" '
+    $0 == b { while ((getline line < f) > 0) print line; skip = 1; next }
+    $0 == e { skip = 0; next }
+    !skip { print }' "$page" >"$page.new" && mv "$page.new" "$page"
+  rm -f "$section"
+  echo "bench.sh: figures written into docs/performance.md"
+fi
 exit "$status"

@@ -40,8 +40,14 @@ corvane_wine_prefix() {
     flock 9
     if [ ! -f "$prefix/.corvane-ready" ]; then
       rm -rf "$prefix"
-      WINEPREFIX="$prefix" "$WINE64" wineboot -i >/dev/null 2>&1 || true
-      WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+      # A prefix whose boot failed is never marked ready: the next run makes it again instead of
+      # every later test failing in a half-made prefix.
+      if ! WINEPREFIX="$prefix" "$WINE64" wineboot -i >/dev/null 2>&1 ||
+        ! WINEPREFIX="$prefix" "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
+        echo "corvane_wine_prefix: wineboot failed for $prefix" >&2
+        WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
+        exit 1
+      fi
       WINEPREFIX="$prefix" "$WINESERVER" -w
       ln -sf /dev/null "$prefix/dosdevices/$CORVANE_TEST_DEVICE_GUID"
       touch "$prefix/.corvane-ready"

@@ -10,6 +10,7 @@
 
 #include "discovery/adapter_lookup.h"
 #include "platform/handles.h"
+#include "process/trace.h"
 
 namespace {
 
@@ -46,12 +47,35 @@ bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
 // other adapter's networks; there is no adapter to act on, so nothing is done.
 bool UsableInstanceId(const char* instanceId) { return instanceId != nullptr && instanceId[0] != '\0'; }
 
+
+// Where a move stopped, for the caller's trace line; always false.
+bool Stop(const char* name, char* stoppedAt) {
+    // The name was made in a buffer of the same size: it always fits.
+    if (stoppedAt != nullptr) (void)snprintf(stoppedAt, WZC_NAME_BYTES, "%s", name);
+    return false;
+}
+
+// The installer goes on to remove the adapter whatever happens here, and with it the interface
+// key: profiles a backup left there are lost then. The trace viewer is the one place that can
+// learn of it, so a backup that does not move the whole series says so, and so does a restore
+// that leaves profiles in the service key.
+void TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
+    char line[TRACE_TEXT_BYTES];
+    if (stoppedAt != nullptr && stoppedAt[0] != '\0')
+        FormatTrace(line, "[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
+    else
+        FormatTrace(line, "[%s]the profiles could not be reached: they stay in the %s", what, where);
+    TraceMessage(line);
+}
+
 }  // namespace
 
 void BackupWzcProfiles(const char* instanceId) {
     if (!UsableInstanceId(instanceId)) return;
+    const char* what = "WZC backup";
+    const char* where = "interface key";
     char subkey[NAME_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return;
+    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
 
     char path[PATH_BYTES];
     memset(path, 0, sizeof path);
@@ -59,23 +83,29 @@ void BackupWzcProfiles(const char* instanceId) {
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
 
     ScopedKey source;
-    if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-    MoveStaticProfiles(source.Get(), nullptr);
+    if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return TraceIncompleteMove(what, nullptr, where);
+    char stoppedAt[WZC_NAME_BYTES] = {};
+    if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
 }
 
 void RestoreWzcProfiles(const char* instanceId) {
     if (!UsableInstanceId(instanceId)) return;
+    const char* what = "WZC restore";
+    const char* where = "service key";
     // Finding the subkey only proves the adapter has an interface key; the values go to the key
     // named by the caller's instance ID.
     char subkey[NAME_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return;
+    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
 
     ScopedKey source;
-    if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-    MoveStaticProfiles(source.Get(), instanceId);
+    if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return TraceIncompleteMove(what, nullptr, where);
+    char stoppedAt[WZC_NAME_BYTES] = {};
+    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
 }
 
-void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt) {
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
     // The size offered starts at 1 and carries over from one value to the next, growing only on
@@ -86,28 +116,29 @@ void MoveStaticProfiles(HKEY source, const char* destInstanceId) {
     for (unsigned long index = 0;; ++index) {
         char name[WZC_NAME_BYTES];
         int n = snprintf(name, sizeof name, "Static#%04lu", index);
-        if (n < 0 || n >= static_cast<int>(sizeof name)) return;  // no longer fits the name buffer
+        if (n < 0 || n >= static_cast<int>(sizeof name)) return true;  // past any series: 10,000 values
 
         LSTATUS rc = ERROR_MORE_DATA;
         for (int reads = 0; rc == ERROR_MORE_DATA; ++reads) {
             // Never offer more room than the buffer has: a value that does not fit stays where
             // it is, and so do all after it, so no gap opens in the series at either end.
-            if (offer > sizeof data || reads == MAX_READS_PER_VALUE) return;
+            if (offer > sizeof data || reads == MAX_READS_PER_VALUE) return Stop(name, stoppedAt);
             DWORD size = offer;
             rc = RegQueryValueExA(source, name, nullptr, nullptr, data, &size);
             if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) offer = size;
         }
-        if (rc != ERROR_SUCCESS) return;  // the end of the series, or a read that failed
-        if (offer > sizeof data) return;   // a length no read of ours could have produced
+        if (rc == ERROR_FILE_NOT_FOUND) return true;  // the end of the series
+        if (rc != ERROR_SUCCESS) return Stop(name, stoppedAt);
+        if (offer > sizeof data) return Stop(name, stoppedAt);  // a length no read of ours could have produced
 
         // The buffer still holds the tail of any longer value read before this one; that tail is
         // another network's data and must not travel with this value.
         memset(data + offer, 0, sizeof data - offer);
 
-        if (!WriteStaticProfile(name, destInstanceId, data)) return;
+        if (!WriteStaticProfile(name, destInstanceId, data)) return Stop(name, stoppedAt);
         // Not deleted: the value now stands in both places, which loses nothing; going on would
         // move later values past one that did not leave.
-        if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return;
+        if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return Stop(name, stoppedAt);
     }
 }
 

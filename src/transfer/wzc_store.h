@@ -8,7 +8,9 @@ enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15 };
 void BackupWzcProfiles(const char* instanceId);
 void RestoreWzcProfiles(const char* instanceId);
 // Moves the series found at `source` to the service key (destInstanceId null) or to the
-// interface key of destInstanceId.
-void MoveStaticProfiles(HKEY source, const char* destInstanceId);
+// interface key of destInstanceId. True when the whole series moved; otherwise the move stopped
+// at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null), which stays at the source
+// with every value after it.
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt = nullptr);
 // Writes one profile value, 890 bytes of REG_BINARY; true when it was written.
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data);

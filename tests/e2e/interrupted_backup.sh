@@ -23,8 +23,8 @@ seed() {
 }
 
 # Where the profiles stand: "interface-only service-only both neither altered extra". The probe
-# names the index whose pattern a value holds; the pattern repeats every 256 indexes, so the
-# index is compared modulo 256. A moved value is its 600 bytes and zeros ("+zeros").
+# names the profile a value holds, checked at its exact size: the original bytes alone, or a moved
+# value, its 600 bytes and zeros to 890 ("+zeros").
 census() {
   {
     e2e_probe dump "$IFC" | sed 's/^/I /'
@@ -34,7 +34,7 @@ census() {
       idx = substr($2, 8) + 0
       if (idx >= n) { extra++; next }
       where[idx] = where[idx] $1
-      want = "pattern=" (idx % 256)
+      want = "pattern=" idx
       if ($5 != want && $5 != want "+zeros") altered++
     }
     END {

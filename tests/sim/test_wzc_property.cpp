@@ -3,6 +3,7 @@
 // may stay open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -117,11 +118,42 @@ std::string Describe(const std::map<std::string, Bytes>& values) {
     return s;
 }
 
+// The values a move carries: the series from Static#0000 up to its first gap or its first value
+// too long for the mover's buffer. Whatever comes after stays where it is.
+std::vector<std::string> Movable(const std::map<std::string, Bytes>& originals) {
+    std::vector<std::string> out;
+    for (int i = 0;; ++i) {
+        auto it = originals.find(StaticName(i));
+        if (it == originals.end() || it->second.size() > WZC_PROFILE_BYTES) return out;
+        out.push_back(it->first);
+    }
+}
+
+// Progress: every movable value stands in `at` as a copy and nowhere else; every other value is
+// where it was, in the interface key, unchanged. Empty when that holds, else what does not.
+std::string MovedWhole(const std::map<std::string, Bytes>& originals, const std::string& at) {
+    std::vector<std::string> movable = Movable(originals);
+    const std::string places[] = {InterfacePath(), kService};
+    std::string wrong;
+    for (const auto& o : originals) {
+        bool moves = std::find(movable.begin(), movable.end(), o.first) != movable.end();
+        const std::string& home = moves ? at : InterfacePath();
+        for (const std::string& place : places) {
+            bool there = winsim::ValueExists(HKEY_LOCAL_MACHINE, place, o.first);
+            if (place == home && (!there || !IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, o.first), o.second)))
+                wrong += " " + o.first + " missing or altered in " + place + ";";
+            if (place != home && there) wrong += " " + o.first + " still in " + place + ";";
+        }
+    }
+    return wrong;
+}
+
 TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
     const int kCases = 600;
     std::mt19937 rng(20240605u);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int tried = 0;
+    size_t moved = 0;  // values the fault-free runs carried there and back
     std::map<std::string, int> faultedCalls;  // which functions the faults landed on
 
     for (int n = 0; n < kCases; ++n) {
@@ -183,12 +215,34 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         }
         faultedCalls[winsim::NameOfCall(backupFault)]++;
         faultedCalls[winsim::NameOfCall(restoreFault)]++;
+
+        // Safety alone would pass a mover that never moves. Once the faults are gone, one more
+        // backup and restore must finish what the faulted pair left half done: the series ends
+        // whole in the interface key. The faults above named call numbers already passed.
+        BackupWzcProfiles(kAdapter);
+        RestoreWzcProfiles(kAdapter);
+        ASSERT_EQ(0, winsim::OpenKeyCount());
+        std::string left = MovedWhole(originals, InterfacePath());
+        ASSERT_TRUE(left.empty()) << "a fault-free backup and restore after the faulted ones did not finish:" << left
+                                  << "\n" << winsim::DumpTimeline();
+
+        // And a fault-free pair from the start moves everything both ways.
+        Machine(originals);
+        BackupWzcProfiles(kAdapter);
+        left = MovedWhole(originals, kService);
+        ASSERT_TRUE(left.empty()) << "a fault-free backup did not move the series:" << left;
+        RestoreWzcProfiles(kAdapter);
+        left = MovedWhole(originals, InterfacePath());
+        ASSERT_TRUE(left.empty()) << "a fault-free restore did not move the series back:" << left;
+        moved += Movable(originals).size();
+
     }
 
     std::string spread;
     for (const auto& f : faultedCalls) spread += " " + f.first + "=" + std::to_string(f.second);
-    printf("[ wzc property ] %d cases tried, each with a fault in its backup and in its restore;"
-           " faults by call:%s\n", tried, spread.c_str());
+    printf("[ wzc property ] %d cases tried, each with a fault in its backup and in its restore, then completed"
+           " by a fault-free pair; %zu values moved there and back fault-free; faults by call:%s\n",
+           tried, moved, spread.c_str());
     RecordProperty("cases", tried);
     EXPECT_EQ(kCases, tried);
     // Every call the mover makes must have been hit somewhere, or the draw says little.

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "internal.h"
@@ -10,7 +12,7 @@ namespace winsim {
 namespace {
 
 struct Fault {
-    std::string function;  // empty: counts every call
+    int function;  // index into kFunctions; -1: counts every call
     int nth;
     DWORD error;
 };
@@ -21,14 +23,157 @@ struct Action {
     std::function<void()> fn;
 };
 
+// ---- winsim's vocabulary ------------------------------------------------------------------------
+//
+// The one list of platform functions winsim counts, and the one list of event kinds it records.
+// A function or an event kind added to winsim needs exactly one line here: counting a function,
+// injecting a fault into it, recording an event or asking the timeline for one that is not
+// listed aborts with its name, so that a misspelt name fails the test that used it instead of
+// matching nothing and passing.
+//
+// `live`: an injected fault makes the call fail as Windows would. A function that Windows never
+// fails for the arguments the tool can pass is listed with false; the fault sweep counts and
+// prints every faulted run of such a call as inert, so nobody mistakes it for a tested failure.
+struct FunctionInfo {
+    const char* name;
+    bool live;
+};
+const FunctionInfo kFunctions[] = {
+    // advapi32
+    {"RegOpenKeyExA", true},
+    {"RegCreateKeyExA", true},
+    {"RegEnumKeyExA", true},
+    {"RegQueryValueExA", true},
+    {"RegSetValueExA", true},
+    {"RegDeleteValueA", true},
+    {"RegDeleteKeyA", true},
+    {"RegCloseKey", true},
+    // kernel32
+    {"CreateFileA", true},
+    {"CloseHandle", true},
+    {"CreateDirectoryA", true},
+    {"RemoveDirectoryA", true},
+    {"DeleteFileA", true},
+    {"GetFileAttributesA", true},
+    {"GetModuleFileNameA", true},
+    {"FindFirstFileA", true},
+    {"FindNextFileA", true},
+    {"FindClose", true},
+    {"GetVersionExA", true},
+    {"GetModuleHandleA", true},
+    {"LoadLibraryA", true},
+    {"GetProcAddress", true},
+    {"CreateProcessA", true},
+    {"IsWow64Process", true},
+    {"Wow64DisableWow64FsRedirection", true},
+    {"Wow64RevertWow64FsRedirection", true},
+    // user32 and comctl32
+    {"InitCommonControlsEx", true},
+    {"DialogBoxParamA", true},
+    {"EndDialog", true},
+    {"SetTimer", true},
+    {"KillTimer", true},
+    {"ShowWindow", true},
+    {"IsIconic", true},
+    {"SendMessageA", true},
+    {"PostMessageA", true},
+    {"FindWindowA", true},
+    {"LoadIconA", true},
+    {"GetSystemMetrics", true},
+    {"GetClientRect", true},
+    {"DrawIcon", true},
+    {"BeginPaint", true},
+    {"SendMessageTimeoutA", true},
+    {"WaitForSingleObject", true},
+    {"GetEnvironmentVariableA", true},
+    {"GetSystemDirectoryA", true},
+    {"GetWindowsDirectoryA", true},
+};
+const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
+
+const char* const kEventKinds[] = {
+    // registry
+    "reg-open",
+    "reg-set",
+    "reg-delete",
+    "reg-delete-key",
+    // kernel32
+    "sleep",
+    "create-file",
+    "find-first",
+    "module",
+    "getproc",
+    "process",
+    "redirect-off",
+    "redirect-on",
+    // windows, dialogs, timers, painting
+    "init-common-controls",
+    "dialog-init",
+    "dialog-end",
+    "dialog-stuck",
+    "end-dialog",
+    "show",
+    "message",
+    "timer-set",
+    "timer-kill",
+    "copydata",
+    "seticon",
+    "erase-bkgnd",
+    "draw-icon",
+    "begin-paint",
+    "end-paint",
+    "send-timeout",
+    "wait",
+    // recorded by tests themselves
+    "run-start",
+    "action",
+};
+
+[[noreturn]] void Unknown(const char* what, const std::string& name) {
+    // Nothing to do if stderr fails: the abort that follows is the message that counts.
+    (void)std::fprintf(stderr, "winsim: unknown %s \"%s\": add it to winsim's list in core.cpp, or fix its spelling\n",
+                       what, name.c_str());
+    (void)std::fflush(stderr);
+    std::abort();
+}
+
+// Index of a listed function; aborts on any other name.
+int FunctionIndex(const char* name) {
+    for (int i = 0; i < kFunctionCount; ++i)
+        if (std::strcmp(kFunctions[i].name, name) == 0) return i;
+    Unknown("platform function", name);
+}
+
+// The same for the string literals winsim's own functions pass on every call: each literal is
+// looked up once, then found by its address (a fuzzer makes millions of calls).
+int LiteralIndex(const char* literal) {
+    static std::vector<std::pair<const char*, int>> seen;
+    for (const auto& s : seen)
+        if (s.first == literal) return s.second;
+    int i = FunctionIndex(literal);
+    seen.emplace_back(literal, i);
+    return i;
+}
+
+const int kKindCount = static_cast<int>(sizeof kEventKinds / sizeof kEventKinds[0]);
+
+// Index of a listed event kind; aborts on any other name.
+int CheckKind(const char* kind) {
+    for (int i = 0; i < kKindCount; ++i)
+        if (std::strcmp(kEventKinds[i], kind) == 0) return i;
+    Unknown("event kind", kind);
+}
+
 struct Core {
     std::vector<Event> timeline;
+    bool recording = true;
+    int kindCounts[kKindCount] = {};  // kept with recording off too
     DWORD now = 0;
     std::vector<Action> actions;
     long actionSeq = 0;
     std::vector<Fault> faults;
-    std::map<std::string, int> perFunction;
-    std::vector<std::string> callNames;
+    int perFunction[kFunctionCount] = {};
+    std::vector<unsigned char> callIds;  // the function of every call, in order
     bool faultFired = false;
     bool runningActions = false;
 };
@@ -51,15 +196,27 @@ std::string Upper(const std::string& s) {
     return u;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+// Without building upper-case copies: the registry compares names on every step of every path.
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 DWORD Enter(const char* function) {
     Core& c = core();
-    c.callNames.push_back(function);
-    int global = static_cast<int>(c.callNames.size());
-    int mine = ++c.perFunction[function];
+    int id = LiteralIndex(function);
+    static_assert(sizeof kFunctions / sizeof kFunctions[0] < 256, "call ids are kept in one byte");
+    c.callIds.push_back(static_cast<unsigned char>(id));
+    int global = static_cast<int>(c.callIds.size());
+    int mine = ++c.perFunction[id];
     for (const Fault& f : c.faults) {
-        bool hit = f.function.empty() ? f.nth == global : f.function == function && f.nth == mine;
+        bool hit = f.function < 0 ? f.nth == global : f.function == id && f.nth == mine;
         if (hit) {
             c.faultFired = true;
             return f.error;
@@ -67,6 +224,8 @@ DWORD Enter(const char* function) {
     }
     return 0;
 }
+
+bool Recording() { return core().recording; }
 
 bool NextActionTime(DWORD* t) {
     Core& c = core();
@@ -99,7 +258,19 @@ void AdvanceTo(DWORD t) {
 
 void Reset() {
     Core& c = core();
-    c = Core();
+    // Cleared in place rather than rebuilt: a fuzzer resets the machine for every input, and the
+    // vectors keep their storage from one input to the next.
+    c.timeline.clear();
+    c.recording = true;
+    std::fill(std::begin(c.kindCounts), std::end(c.kindCounts), 0);
+    c.now = 0;
+    c.actions.clear();
+    c.actionSeq = 0;
+    c.faults.clear();
+    std::fill(std::begin(c.perFunction), std::end(c.perFunction), 0);
+    c.callIds.clear();
+    c.faultFired = false;
+    c.runningActions = false;
     detail::g_lastError = 0;
     detail::ResetRegistry();
     detail::ResetKernel();
@@ -109,6 +280,12 @@ void Reset() {
 const std::vector<Event>& Timeline() { return core().timeline; }
 
 std::vector<Event> Events(std::initializer_list<const char*> kinds) {
+    for (const char* k : kinds) CheckKind(k);
+    if (!core().recording) {
+        // An oracle reading a timeline that was never kept would see an empty run and pass.
+        (void)std::fprintf(stderr, "winsim: the timeline was asked for while recording is off\n");
+        std::abort();
+    }
     std::vector<Event> out;
     for (const Event& e : core().timeline)
         for (const char* k : kinds)
@@ -125,9 +302,14 @@ std::string DumpTimeline() {
     return os.str();
 }
 
-void Record(const std::string& kind, const std::string& detail) {
-    core().timeline.push_back(Event{core().now, kind, detail});
+void Record(const char* kind, const std::string& detail) {
+    ++core().kindCounts[CheckKind(kind)];
+    if (core().recording) core().timeline.push_back(Event{core().now, kind, detail});
 }
+
+int EventCount(const char* kind) { return core().kindCounts[CheckKind(kind)]; }
+
+void SetTimelineRecording(bool on) { core().recording = on; }
 
 DWORD Now() { return core().now; }
 
@@ -137,22 +319,21 @@ void At(DWORD at, std::function<void()> fn) {
 }
 
 void FailCall(const std::string& function, int nth, DWORD error) {
-    core().faults.push_back(Fault{function, nth, error});
+    core().faults.push_back(Fault{FunctionIndex(function.c_str()), nth, error});
 }
 
-void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{std::string(), nth, error}); }
+void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{-1, nth, error}); }
 
-int CallCount() { return static_cast<int>(core().callNames.size()); }
+int CallCount() { return static_cast<int>(core().callIds.size()); }
 
-int CallCount(const std::string& function) {
-    auto it = core().perFunction.find(function);
-    return it == core().perFunction.end() ? 0 : it->second;
-}
+int CallCount(const std::string& function) { return core().perFunction[FunctionIndex(function.c_str())]; }
 
 std::string NameOfCall(int nth) {
-    const auto& n = core().callNames;
-    return nth >= 1 && nth <= static_cast<int>(n.size()) ? n[nth - 1] : std::string();
+    const auto& n = core().callIds;
+    return nth >= 1 && nth <= static_cast<int>(n.size()) ? kFunctions[n[nth - 1]].name : std::string();
 }
+
+bool IsInert(const std::string& function) { return !kFunctions[FunctionIndex(function.c_str())].live; }
 
 bool FaultFired() { return core().faultFired; }
 

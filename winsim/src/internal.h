@@ -13,7 +13,10 @@ namespace winsim {
 namespace detail {
 
 // Counts the call and tells whether an injected fault makes it fail (the error to report, or 0).
+// `function` is a string literal naming an entry of the function list in core.cpp.
 DWORD Enter(const char* function);
+// Whether the timeline is kept: a winsim function skips building an event's text when it is not.
+bool Recording();
 
 // Case-insensitive over ASCII letters, as the registry and file system compare names.
 std::string Upper(const std::string& s);

@@ -144,12 +144,17 @@ bool ExportRemoved(const std::string& name) {
     return std::find(r.begin(), r.end(), name) != r.end();
 }
 
+// A failing call leaves the flag as the caller had it and says why in the last error.
 BOOL WINAPI SimIsWow64Process(HANDLE, PBOOL flag) {
-    detail::Enter("IsWow64Process");
+    if (DWORD e = detail::Enter("IsWow64Process")) {
+        SetLastError(e);
+        return FALSE;
+    }
     *flag = k().wow64 ? TRUE : FALSE;
     return TRUE;
 }
 
+// A failing call changes nothing: redirection stays on and the saved value is not written.
 BOOL WINAPI SimWow64Disable(PVOID* oldValue) {
     if (DWORD e = detail::Enter("Wow64DisableWow64FsRedirection")) {
         SetLastError(e);
@@ -161,8 +166,12 @@ BOOL WINAPI SimWow64Disable(PVOID* oldValue) {
     return TRUE;
 }
 
+// A failing call leaves redirection off, as it was.
 BOOL WINAPI SimWow64Revert(PVOID oldValue) {
-    detail::Enter("Wow64RevertWow64FsRedirection");
+    if (DWORD e = detail::Enter("Wow64RevertWow64FsRedirection")) {
+        SetLastError(e);
+        return FALSE;
+    }
     uintptr_t v = reinterpret_cast<uintptr_t>(oldValue);
     if (v != 0x1 && v != 0x2) {
         Record("redirect-on", "invalid saved value");
@@ -325,12 +334,14 @@ DWORD WINAPI GetTickCount() { return Now(); }
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
     std::string path = lpFileName ? lpFileName : "";
-    char detail[160];
-    // Six fields of at most ten characters each and fixed words: always fits.
-    (void)std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
-                        dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition, dwFlagsAndAttributes,
-                        hTemplateFile ? "set" : "null");
-    Record("create-file", path + detail);
+    if (detail::Recording()) {
+        char detail[160];
+        // Six fields of at most ten characters each and fixed words: always fits.
+        (void)std::snprintf(detail, sizeof detail, " access=0x%08X share=0x%X sa=%s disp=%u flags=0x%X template=%s",
+                            dwDesiredAccess, dwShareMode, sa ? "set" : "null", dwCreationDisposition,
+                            dwFlagsAndAttributes, hTemplateFile ? "set" : "null");
+        Record("create-file", path + detail);
+    }
     if (DWORD e = detail::Enter("CreateFileA")) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;

@@ -108,11 +108,37 @@ Key* AddChild(Key* k, const std::string& name) {
     return raw;
 }
 
+bool SameName(const std::string& name, const char* part, size_t length) {
+    if (name.size() != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char x = name[i], y = part[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Walks the path's parts in place: every registry call and every check of a test walks one.
 Key* Walk(Key* from, const char* path) {
     Key* k = from;
-    for (const std::string& part : Split(path)) {
-        k = FindChild(k, part);
-        if (!k) return nullptr;
+    const char* p = path ? path : "";
+    while (*p) {
+        if (*p == '\\') {
+            ++p;
+            continue;
+        }
+        size_t length = 0;
+        while (p[length] && p[length] != '\\') ++length;
+        Key* child = nullptr;
+        for (auto& c : k->subkeys)
+            if (SameName(c->name, p, length)) {
+                child = c.get();
+                break;
+            }
+        if (!child) return nullptr;
+        k = child;
+        p += length;
     }
     return k;
 }
@@ -194,12 +220,11 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
     Key* parent;
     if (LSTATUS rc = Usable(hKey, 0, &parent)) return rc;
     Key* k = Walk(parent, lpSubKey);
-    std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
-    if (!k) {
-        Record("reg-open", path + " (not found)");
-        return ERROR_FILE_NOT_FOUND;
+    if (detail::Recording()) {
+        std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
+        Record("reg-open", k ? path : path + " (not found)");
     }
-    Record("reg-open", path);
+    if (!k) return ERROR_FILE_NOT_FOUND;
     *phkResult = NewHandle(k, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
     return ERROR_SUCCESS;
 }
@@ -275,7 +300,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
     }
     v->type = dwType;
     v->data.assign(lpData, lpData + cbData);
-    Record("reg-set", k->path + " : " + name + " (" + std::to_string(cbData) + " bytes)");
+    if (detail::Recording()) Record("reg-set", k->path + " : " + name + " (" + std::to_string(cbData) + " bytes)");
     return ERROR_SUCCESS;
 }
 

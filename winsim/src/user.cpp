@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "internal.h"
 
@@ -70,6 +71,8 @@ User& u() {
 HICON const kIcon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x1280));
 // A modal loop still waiting after an hour of virtual time is given up as stuck.
 const DWORD kModalLimit = 3600 * 1000;
+// Paints at one virtual moment beyond which the window is taken as never validated.
+const int kPaintStorm = 1000;
 HDC const kDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
 
 std::string Hex(uintptr_t v) {
@@ -200,8 +203,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND, DLGPROC l
     s.visible = true;
     s.needsPaint = true;
     Record("show", "visible");
+    DWORD paintsAt = Now();
+    int paintsNow = 0;
     while (!s.ended) {
         DWORD now = Now();
+        if (now != paintsAt) {
+            paintsAt = now;
+            paintsNow = 0;
+        }
         // Posted messages come first, then a paint, then timers, as GetMessage orders them.
         auto post = std::min_element(s.posted.begin(), s.posted.end(), [](const Posted& a, const Posted& b) {
             return a.at != b.at ? a.at < b.at : a.seq < b.seq;
@@ -214,6 +223,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND, DLGPROC l
             continue;
         }
         if (s.needsPaint && s.visible) {
+            // A window whose paints never validate it gets WM_PAINT for ever and starves its
+            // timers; on a real machine that run would hang, so it is reported as stuck.
+            if (++paintsNow > kPaintStorm) {
+                Record("dialog-stuck", "endless WM_PAINT");
+                s.result = -1;
+                break;
+            }
             s.needsPaint = false;
             Deliver(WM_PAINT, 0, 0);
             continue;
@@ -310,7 +326,11 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-    detail::Enter("ShowWindow");
+    // A failing call (a window the system no longer knows) changes nothing and reports "was hidden".
+    if (DWORD e = detail::Enter("ShowWindow")) {
+        SetLastError(e);
+        return FALSE;
+    }
     User& s = u();
     if (!hWnd || hWnd != s.dialog) return FALSE;
     BOOL was = s.visible;
@@ -328,7 +348,11 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) { return hWnd && hWnd == u().dialog && u().visible; }
 BOOL WINAPI IsIconic(HWND hWnd) {
-    detail::Enter("IsIconic");
+    // Its only failure value is FALSE: a minimised window then reads as not minimised.
+    if (DWORD e = detail::Enter("IsIconic")) {
+        SetLastError(e);
+        return FALSE;
+    }
     return hWnd && hWnd == u().dialog && u().iconic;
 }
 BOOL WINAPI IsWindow(HWND hWnd) { return hWnd && (hWnd == u().dialog || u().windows.count(hWnd)); }
@@ -345,8 +369,9 @@ LRESULT DeliverToOuter(OuterWindow& w, UINT Msg, WPARAM wParam, LPARAM lParam) {
             const BYTE* b = static_cast<const BYTE*>(cds->lpData);
             cd.payload.assign(b, b + cds->cbData);  // exactly cbData bytes, as the system copies them
         }
-        std::string text(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
-        w.received.push_back(cd);
+        std::string text;
+        if (detail::Recording()) text.assign(cd.payload.begin(), std::find(cd.payload.begin(), cd.payload.end(), 0));
+        w.received.push_back(std::move(cd));
         Record("copydata", text);
         return TRUE;
     }
@@ -467,7 +492,8 @@ HICON WINAPI LoadIconA(HINSTANCE, LPCSTR lpIconName) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-    detail::Enter("GetSystemMetrics");
+    // Failure is 0, with no last error, as the function documents.
+    if (detail::Enter("GetSystemMetrics")) return 0;
     if (nIndex == SM_CXICON) return u().iconCx;
     if (nIndex == SM_CYICON) return u().iconCy;
     return 0;
@@ -484,15 +510,29 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     return TRUE;
 }
 
+// Only a drawn icon is recorded: a failing call, or one without a device context or an icon,
+// draws nothing.
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
+    if (DWORD e = detail::Enter("DrawIcon")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    if (!hDC || !hIcon) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     Record("draw-icon", std::to_string(X) + " " + std::to_string(Y) + " " + Hex(reinterpret_cast<uintptr_t>(hIcon)) +
                             (hDC == kDc ? "" : " foreign-dc"));
-    detail::Enter("DrawIcon");
-    return hIcon != nullptr;
+    return TRUE;
 }
 
+// A failing call gives no device context and validates nothing: the window still needs its paint.
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-    detail::Enter("BeginPaint");
+    if (DWORD e = detail::Enter("BeginPaint")) {
+        if (lpPaint) std::memset(lpPaint, 0, sizeof *lpPaint);
+        SetLastError(e);
+        return nullptr;
+    }
     Record("begin-paint", "");
     if (lpPaint) {
         std::memset(lpPaint, 0, sizeof *lpPaint);

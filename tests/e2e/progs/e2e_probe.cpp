@@ -2,12 +2,15 @@
 // registry fixtures, waits for and closes windows, and watches the tool's window.
 //
 //   e2e_probe set-string KEY NAME TEXT        HKLM\KEY, a REG_SZ value (keys created as needed)
-//   e2e_probe set-profiles KEY FIRST COUNT SIZE  "Static#nnnn" REG_BINARY values with a pattern
-//                                                that names their index
+//   e2e_probe set-profiles KEY FIRST COUNT SIZE  "Static#nnnn" REG_BINARY values of SIZE bytes
+//                                                (12 to 4096) whose content names their index
+//                                                and their size
 //   e2e_probe make-key KEY                    creates HKLM\KEY
 //   e2e_probe delete-tree KEY                 removes HKLM\KEY and everything below it
 //   e2e_probe dump KEY                        one line per value: name, type, size, check result
-//                                             ("pattern=N", "pattern=N+zeros" or "other"), or
+//                                             ("pattern=N": profile N exactly; "pattern=N+zeros":
+//                                             profile N, then zeros to exactly 890 bytes; or
+//                                             "other"), or
 //                                             "missing" when the key does not exist
 //   e2e_probe wait-window CLASS TITLE MS      exit 0 once the window exists, 1 after MS
 //   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
@@ -27,7 +30,39 @@
 
 namespace {
 
-BYTE PatternByte(int index, size_t at) { return static_cast<BYTE>(index * 31 + at * 7 + 1); }
+// A profile's bytes name it: a tag, its index and its size as 32-bit little-endian numbers, then
+// bytes drawn from both, never zero. No two indexes share a content, and a value cut short, padded
+// or shifted no longer reads as any profile.
+const size_t kHeadBytes = 12;
+// The size of every profile value the tool writes.
+const size_t kStoredBytes = 890;
+
+BYTE PatternByte(unsigned index, size_t at) {
+    unsigned x = index * 2654435761u ^ static_cast<unsigned>(at) * 2246822519u;
+    x ^= x >> 15;
+    x *= 2654435761u;
+    x ^= x >> 13;
+    return static_cast<BYTE>(x | 1);
+}
+
+void PutLe(BYTE* at, unsigned v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+unsigned GetLe(const BYTE* at) {
+    unsigned v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+    return v;
+}
+
+std::vector<BYTE> ProfileBytes(unsigned index, size_t size) {
+    std::vector<BYTE> d(size);
+    BYTE head[kHeadBytes] = {'C', 'V', 'P', ':'};
+    PutLe(head + 4, index);
+    PutLe(head + 8, static_cast<unsigned>(size));
+    for (size_t j = 0; j < size; ++j) d[j] = j < kHeadBytes ? head[j] : PatternByte(index, j);
+    return d;
+}
 
 int SetString(const char* key, const char* name, const char* text) {
     HKEY h;
@@ -40,12 +75,13 @@ int SetString(const char* key, const char* name, const char* text) {
 }
 
 int SetProfiles(const char* key, int first, int count, int size) {
+    // A profile too short to carry its own name could not be told from another.
+    if (first < 0 || count < 0 || size < static_cast<int>(kHeadBytes) || size > 4096) return 64;
     HKEY h;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
         return 2;
-    std::vector<BYTE> data(static_cast<size_t>(size));
     for (int i = first; i < first + count; ++i) {
-        for (size_t j = 0; j < data.size(); ++j) data[j] = PatternByte(i, j);
+        std::vector<BYTE> data = ProfileBytes(static_cast<unsigned>(i), static_cast<size_t>(size));
         char name[32];
         std::snprintf(name, sizeof name, "Static#%04d", i);
         if (RegSetValueExA(h, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
@@ -79,21 +115,26 @@ LONG DeleteTree(HKEY parent, const char* key) {
     return RegDeleteKeyA(parent, key);
 }
 
-// What a value holds, as the scripts check it: the pattern of one index, alone or followed by
-// zero bytes only (how an 890-byte profile write looks), or anything else.
+// What a value holds, as the scripts check it: one profile exactly, at its own size
+// ("pattern=N"), or that profile followed by zeros to exactly the size the tool stores
+// ("pattern=N+zeros"); anything else, a cut, a longer padding, bytes of another profile, is
+// "other".
 std::string Classify(const std::vector<BYTE>& d) {
-    for (int index = 0; index < 10000; ++index) {
-        size_t n = 0;
-        while (n < d.size() && d[n] == PatternByte(index, n)) ++n;
-        if (n < 4) continue;
-        size_t z = n;
-        while (z < d.size() && d[z] == 0) ++z;
-        if (z != d.size()) continue;
-        char out[64];
-        std::snprintf(out, sizeof out, n == d.size() ? "pattern=%d" : "pattern=%d+zeros", index);
+    if (d.size() < kHeadBytes || std::memcmp(d.data(), "CVP:", 4) != 0) return "other";
+    unsigned index = GetLe(d.data() + 4);
+    size_t size = GetLe(d.data() + 8);
+    if (size < kHeadBytes || size > d.size()) return "other";
+    if (ProfileBytes(index, size) != std::vector<BYTE>(d.begin(), d.begin() + static_cast<long>(size))) return "other";
+    char out[64];
+    if (d.size() == size) {
+        std::snprintf(out, sizeof out, "pattern=%u", index);
         return out;
     }
-    return "other";
+    if (d.size() != kStoredBytes) return "other";
+    for (size_t j = size; j < d.size(); ++j)
+        if (d[j] != 0) return "other";
+    std::snprintf(out, sizeof out, "pattern=%u+zeros", index);
+    return out;
 }
 
 int Dump(const char* key) {

@@ -21,19 +21,23 @@ void Reset();
 
 struct Event {
     DWORD t;            // virtual milliseconds since Reset
-    std::string kind;   // "process", "reg-open", "reg-set", "reg-delete", "sleep", "timer-set", "timer-kill",
-                        // "copydata", "seticon", "show", "draw-icon", "erase-bkgnd", "redirect-off",
-                        // "redirect-on", "dialog-init", "dialog-end", "dialog-stuck", "message", "action",
-                        // "send-timeout" (a send to a window that did not answer), "wait" (a wait
-                        // on a process: "<ms waited> ended|timeout|failed <command line>")
+    std::string kind;   // one of the kinds listed in winsim/src/core.cpp, e.g. "process", "reg-set";
+                        // "wait" details read "<ms waited> ended|timeout|failed <command line>"
     std::string detail;
 };
 const std::vector<Event>& Timeline();
-// Only the events of the given kinds, in order; handy for stating a run as a sequence.
+// Only the events of the given kinds, in order; handy for stating a run as a sequence. A kind
+// winsim does not know aborts the test with its name, as does asking while recording is off.
 std::vector<Event> Events(std::initializer_list<const char*> kinds);
 // "kind detail" lines at their times, for failure messages.
 std::string DumpTimeline();
-void Record(const std::string& kind, const std::string& detail);
+// Records an event of a listed kind (a test may record "run-start" and "action"); any other kind aborts.
+void Record(const char* kind, const std::string& detail);
+// Off: no event is kept until the next Reset, which turns recording on again. For fuzzers whose
+// oracles read the registry, the counts below and EventCount, never the timeline.
+void SetTimelineRecording(bool on);
+// Events of one listed kind since Reset, counted whether or not the timeline is kept.
+int EventCount(const char* kind);
 
 // ---- Virtual clock ------------------------------------------------------------------------------
 
@@ -45,7 +49,8 @@ void At(DWORD at, std::function<void()> fn);
 // ---- Fault injection ----------------------------------------------------------------------------
 
 // The n-th call (1-based) of the named function fails with `error` (a registry function returns it,
-// others set it as the last error and return their failure value).
+// others set it as the last error and return their failure value). A function winsim does not
+// count aborts the test with its name.
 void FailCall(const std::string& function, int nth, DWORD error);
 // The n-th platform call of any kind (1-based, counted from Reset) fails with `error`.
 void FailNthCall(int nth, DWORD error);
@@ -53,6 +58,9 @@ int CallCount();                                   // platform calls made since 
 int CallCount(const std::string& function);        // calls of one function since Reset
 std::string NameOfCall(int nth);                   // which function the n-th call was
 bool FaultFired();                                 // whether any injected fault has triggered
+// A counted function whose injected fault changes nothing, because Windows never fails it for
+// what the tool passes: a faulted run of it proves nothing and is reported as inert.
+bool IsInert(const std::string& function);
 
 // ---- Registry -----------------------------------------------------------------------------------
 
