@@ -6,7 +6,7 @@
 
 namespace {
 const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
-const size_t SUB_ID_OFFSET = 13; // the sub-ID starts at this offset of the prefix
+const size_t SUB_ID_OFFSET = 13;       // the sub-ID starts at this offset of the prefix
 const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 
 const char NEWER_WORD[] = "/newer";

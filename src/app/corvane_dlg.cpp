@@ -17,7 +17,7 @@ namespace {
 const UINT FIND_INTERVAL_MS = 1000;
 const UINT PROBE_INTERVAL_MS = 5000;
 const UINT WATCHDOG_INTERVAL_MS = 1000;
-const int WATCHDOG_LIMIT = 90;            // counted ticks; the next one ends the run
+const int WATCHDOG_LIMIT = 90;  // counted ticks; the next one ends the run
 // The pauses a run takes: each gives devcon or netsh the time its work needs before the next step.
 const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
 const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
@@ -53,8 +53,7 @@ CCorvaneDlg::~CCorvaneDlg() = default;
 BOOL CCorvaneDlg::OnInitDialog() {
     m_request.os = GetOsVersionCode();
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId,
-                     m_request.newer);
+    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
     // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
     m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
 
@@ -68,7 +67,8 @@ BOOL CCorvaneDlg::OnInitDialog() {
     if (ModeIs(m_request.mode, "/b")) {
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
             if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
-            if (SavesThroughNetsh(m_request.os)) TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
+            if (SavesThroughNetsh(m_request.os))
+                TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise.

@@ -4,11 +4,7 @@
 #include "app/framework.h"
 #include "app/run_request.h"
 
-enum : UINT_PTR {
-    TIMER_FIND_ADAPTER = 0x12345677,
-    TIMER_PROBE_ADAPTER = 0x12345678,
-    TIMER_WATCHDOG = 0x12345679
-};
+enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
 
 class CCorvaneDlg : public CDialog {
 public:

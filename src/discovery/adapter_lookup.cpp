@@ -9,25 +9,19 @@
 
 namespace {
 
-const char ADAPTER_CLASS_KEY[] =
-    "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
-const char NETWORK_KEY[] =
-    "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char ADAPTER_CLASS_KEY[] = "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+const char NETWORK_KEY[] = "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 
 // Reading the instance ID again costs nothing; a setup that has not written it yet after three
 // reads is taken as "no adapter yet", and the restore watcher simply asks again next tick.
 const int INSTANCE_ID_READS = 3;
 
-char FoldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads one value into a zero-filled MAX_PATH buffer. A value that fills every byte without a
 // terminator is refused like one that is too long: comparing or copying it would run past the
 // buffer.
-bool ReadText(HKEY key, const char* name, char* value)
-{
+bool ReadText(HKEY key, const char* name, char* value) {
     memset(value, 0, TEXT_BYTES);
     DWORD size = TEXT_BYTES;
     if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
@@ -35,8 +29,7 @@ bool ReadText(HKEY key, const char* name, char* value)
     return memchr(value, '\0', TEXT_BYTES) != nullptr;
 }
 
-bool EnumSubkey(HKEY key, DWORD index, char* name)
-{
+bool EnumSubkey(HKEY key, DWORD index, char* name) {
     memset(name, 0, TEXT_BYTES);
     DWORD chars = TEXT_BYTES;
     return RegEnumKeyExA(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -44,8 +37,7 @@ bool EnumSubkey(HKEY key, DWORD index, char* name)
 
 // Joins the parts with backslashes. False when the path would not fit in MAX_PATH bytes; such
 // a subkey is passed over like one that cannot be opened.
-bool ComposePath(char* path, const char* base, const char* name, const char* tail)
-{
+bool ComposePath(char* path, const char* base, const char* name, const char* tail) {
     int n = tail != nullptr ? snprintf(path, TEXT_BYTES, "%s\\%s\\%s", base, name, tail)
                             : snprintf(path, TEXT_BYTES, "%s\\%s", base, name);
     return n > 0 && static_cast<DWORD>(n) < TEXT_BYTES;
@@ -53,26 +45,21 @@ bool ComposePath(char* path, const char* base, const char* name, const char* tai
 
 // The whole buffer is replaced, never just the text: `value` was zero-filled before its read, so
 // no byte of an earlier text survives behind the new terminator.
-void ReplaceText(char (&out)[TEXT_BYTES], const char (&value)[TEXT_BYTES])
-{
-    memcpy(out, value, TEXT_BYTES);
-}
+void ReplaceText(char (&out)[TEXT_BYTES], const char (&value)[TEXT_BYTES]) { memcpy(out, value, TEXT_BYTES); }
 
 }  // namespace
 
 // Nothing but the ASCII letters is folded: a code page's letters would make the match depend on
 // the machine. Stops at the registry text's terminator at the latest, as that never equals a
 // character of the caller's text.
-bool MatchesPrefix(const char* registryText, const char* callerText)
-{
+bool MatchesPrefix(const char* registryText, const char* callerText) {
     for (size_t i = 0; callerText[i] != '\0'; ++i) {
         if (FoldAscii(registryText[i]) != FoldAscii(callerText[i])) return false;
     }
     return true;
 }
 
-bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id)
-{
+bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id) {
     ScopedKey classKey;
     if (classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ) != ERROR_SUCCESS) return false;
 
@@ -101,8 +88,7 @@ bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id)
     }
 }
 
-bool GetConnectionName(const InstanceId& id, ConnectionName& name)
-{
+bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
     ScopedKey networkKey;
     if (networkKey.Open(HKEY_LOCAL_MACHINE, NETWORK_KEY, KEY_READ) != ERROR_SUCCESS) return false;
 
@@ -128,8 +114,7 @@ bool GetConnectionName(const InstanceId& id, ConnectionName& name)
     }
 }
 
-bool IsAdapterPresent(const InstanceId& id)
-{
+bool IsAdapterPresent(const InstanceId& id) {
     // "\\.\" and at most 255 characters fill the MAX_PATH buffer; a longer ID, or one without a
     // terminator, names no device we could open, so nothing is tried.
     size_t length = strnlen(id.text, sizeof id.text);

@@ -18,14 +18,12 @@ CHECK_SDK_TYPE(IsWow64ProcessFn, IsWow64Process);
 // Only 6.0 and 6.1 ask, and 16 when the installer asked for the netsh road there: the 32-bit
 // tool on a 64-bit edition must switch off file-system redirection before it starts netsh. A
 // missing IsWow64Process, or one that leaves the flag false, means a native process.
-bool RunsUnderWow64()
-{
+bool RunsUnderWow64() {
     BOOL flag = FALSE;
     return IsWow64(GetCurrentProcess(), &flag) && flag;
 }
 
-OsCode ClassifyWindows9x(const OSVERSIONINFOEXA& info)
-{
+OsCode ClassifyWindows9x(const OSVERSIONINFOEXA& info) {
     if (info.dwMajorVersion != 4) return OS_UNKNOWN;
     switch (info.dwMinorVersion) {
     case 0:
@@ -40,8 +38,7 @@ OsCode ClassifyWindows9x(const OSVERSIONINFOEXA& info)
     }
 }
 
-OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
-{
+OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info) {
     DWORD major = info.dwMajorVersion;
     DWORD minor = info.dwMinorVersion;
     if (major <= 4) return OS_WINNT4;
@@ -71,8 +68,7 @@ OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info)
 
 }  // namespace
 
-BOOL IsWow64(HANDLE process, BOOL* isWow64)
-{
+BOOL IsWow64(HANDLE process, BOOL* isWow64) {
     // Looked up on every call and never imported: Windows XP before SP2 has no IsWow64Process,
     // and an import of it would stop the tool from loading there at all.
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
@@ -83,8 +79,7 @@ BOOL IsWow64(HANDLE process, BOOL* isWow64)
     return TRUE;
 }
 
-OsCode CodeForProfileTransfer(OsCode code, bool newerRequested)
-{
+OsCode CodeForProfileTransfer(OsCode code, bool newerRequested) {
     // netsh's "wlan export profile" and "wlan add profile" are the same from 6.0 to Windows 11,
     // but 16 also stands for every version nobody has seen yet, so it saves through netsh only
     // when the installer says so; without the option such a run stays what it always was.
@@ -92,8 +87,7 @@ OsCode CodeForProfileTransfer(OsCode code, bool newerRequested)
     return RunsUnderWow64() ? OS_WIN7_WOW64 : OS_WIN7;
 }
 
-OsCode GetOsVersionCode()
-{
+OsCode GetOsVersionCode() {
     OSVERSIONINFOEXA info;
     memset(&info, 0, sizeof info);
     info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);

@@ -16,16 +16,14 @@ public:
     ScopedKey& operator=(const ScopedKey&) = delete;
 
     // Closes what was held first, so one holder can walk a list of keys.
-    LSTATUS Open(HKEY root, const char* path, REGSAM access)
-    {
+    LSTATUS Open(HKEY root, const char* path, REGSAM access) {
         Close();
         HKEY key = nullptr;
         LSTATUS status = RegOpenKeyExA(root, path, 0, access, &key);
         if (status == ERROR_SUCCESS) m_hKey = key;
         return status;
     }
-    void Close()
-    {
+    void Close() {
         if (m_hKey != nullptr) {
             RegCloseKey(m_hKey);
             m_hKey = nullptr;
@@ -42,8 +40,7 @@ private:
 // (the type GCC treats as "any function") keeps -Wcast-function-type quiet without hiding a
 // cast between two real signatures anywhere else.
 template <typename Fn>
-inline Fn ProcAs(FARPROC proc)
-{
+inline Fn ProcAs(FARPROC proc) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
 }
 

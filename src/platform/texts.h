@@ -4,10 +4,10 @@
 #include "platform/win32.h"
 
 enum {
-    MODE_BYTES = 3,       // "/b" or "/r" and the terminator
+    MODE_BYTES = 3,         // "/b" or "/r" and the terminator
     TEXT_BYTES = MAX_PATH,  // prefixes, instance IDs, connection names, registry paths
-    SUB_ID_BYTES = 9,     // eight characters of the hardware ID and the terminator
-    COMMAND_BYTES = 600   // one command line handed to CreateProcessA
+    SUB_ID_BYTES = 9,       // eight characters of the hardware ID and the terminator
+    COMMAND_BYTES = 600     // one command line handed to CreateProcessA
 };
 
 // The mode text of the command line: its first two characters.

@@ -29,8 +29,8 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
     BOOL result = FALSE;
     DWORD error = FindProgramFile(cmdLine, program);
     if (error == 0) {
-        result = CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup,
-                                &process);
+        result =
+            CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup, &process);
         // Read before any other call can overwrite it; this is the value the trace reports.
         error = GetLastError();
     }

@@ -142,7 +142,8 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
     // The pattern is the folder prefix and "*.xml": when it fits, so does the prefix.
     char folderPrefix[TEXT_BYTES] = {};
     char pattern[TEXT_BYTES] = {};
-    int n = std::snprintf(pattern, sizeof pattern, "%.*sProfileBackup\\*.xml", static_cast<int>(dirLength + 1), exePath);
+    int n =
+        std::snprintf(pattern, sizeof pattern, "%.*sProfileBackup\\*.xml", static_cast<int>(dirLength + 1), exePath);
     if (n < 0 || n >= TEXT_BYTES) {
         TraceTooLong("profile search", nullptr, "search pattern", n, TEXT_BYTES - 1);
         return false;
@@ -193,8 +194,7 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
 
 }  // namespace
 
-bool TransferWlanProfiles(WlanDirection direction, const char* connectionName, bool redirectionOff,
-                          DWORD addPauseMs) {
+bool TransferWlanProfiles(WlanDirection direction, const char* connectionName, bool redirectionOff, DWORD addPauseMs) {
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
     char exePath[TEXT_BYTES] = {};

@@ -47,7 +47,6 @@ bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
 // other adapter's networks; there is no adapter to act on, so nothing is done.
 bool UsableInstanceId(const char* instanceId) { return instanceId != nullptr && instanceId[0] != '\0'; }
 
-
 // Where a move stopped, for the caller's trace line; always false.
 bool Stop(const char* name, char* stoppedAt) {
     // The name was made in a buffer of the same size: it always fits.

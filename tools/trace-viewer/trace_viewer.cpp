@@ -59,8 +59,8 @@ void ShowLine(const char* text, size_t length) {
     GetLocalTime(&now);
     char line[LIST_LINE_BYTES];
     size_t shown = length < static_cast<size_t>(SHOWN_TEXT_MAX) ? length : static_cast<size_t>(SHOWN_TEXT_MAX);
-    int prefix = snprintf(line, sizeof line, "%02u:%02u:%02u.%03u  ", now.wHour, now.wMinute, now.wSecond,
-                          now.wMilliseconds);
+    int prefix =
+        snprintf(line, sizeof line, "%02u:%02u:%02u.%03u  ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
     if (prefix < 0) prefix = 0;
     memcpy(line + prefix, text, shown);
     line[prefix + shown] = '\0';
@@ -92,30 +92,28 @@ void OnCopyData(const COPYDATASTRUCT* data) {
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE: {
-            g_list = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
-                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT |
-                                         LBS_NOTIFY,
-                                     0, 0, 0, 0, window, NULL, reinterpret_cast<LPCREATESTRUCTA>(lParam)->hInstance,
-                                     NULL);
-            if (g_list == NULL) return -1;
-            SendMessageA(g_list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
-            // Wide enough for the longest line we show, so nothing hides past the right edge.
-            SendMessageA(g_list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(8) * LIST_LINE_BYTES, 0);
-            return 0;
-        }
-        case WM_SIZE:
-            if (g_list != NULL) MoveWindow(g_list, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-            return 0;
-        case WM_COPYDATA:
-            OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-            return TRUE;
-        case WM_DESTROY:
-            g_list = NULL;
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CREATE: {
+        g_list = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0,
+                                 0, 0, 0, window, NULL, reinterpret_cast<LPCREATESTRUCTA>(lParam)->hInstance, NULL);
+        if (g_list == NULL) return -1;
+        SendMessageA(g_list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
+        // Wide enough for the longest line we show, so nothing hides past the right edge.
+        SendMessageA(g_list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(8) * LIST_LINE_BYTES, 0);
+        return 0;
+    }
+    case WM_SIZE:
+        if (g_list != NULL) MoveWindow(g_list, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_COPYDATA:
+        OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case WM_DESTROY:
+        g_list = NULL;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -166,14 +164,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     memset(&frameClass, 0, sizeof frameClass);
     frameClass.lpfnWndProc = FrameProc;
     frameClass.hInstance = instance;
-    frameClass.hIcon = LoadIconA(NULL, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+    frameClass.hIcon = LoadIconA(NULL, MAKEINTRESOURCEA(32512));      // IDI_APPLICATION
     frameClass.hCursor = LoadCursorA(NULL, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     frameClass.lpszClassName = TRACE_VIEWER_CLASS;
     HWND frame = NULL;
     if (RegisterClassA(&frameClass))
-        frame = CreateWindowExA(0, TRACE_VIEWER_CLASS, TRACE_VIEWER_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 400,
-                                NULL, NULL, instance, NULL);
+        frame = CreateWindowExA(0, TRACE_VIEWER_CLASS, TRACE_VIEWER_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 720, 400, NULL, NULL, instance, NULL);
     if (frame == NULL) {
         Complain("cannot create the window", "", GetLastError());
         if (g_log != INVALID_HANDLE_VALUE) CloseHandle(g_log);

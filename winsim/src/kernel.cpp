@@ -28,8 +28,8 @@ struct HandleObj {
     Kind kind;
     std::string what;
     std::shared_ptr<Search> search;
-    DWORD endsAt = 0;        // a process: when it ends (its handle is signalled)
-    bool endless = false;    // a process that never ends
+    DWORD endsAt = 0;      // a process: when it ends (its handle is signalled)
+    bool endless = false;  // a process that never ends
 };
 
 struct Kernel {
@@ -92,9 +92,7 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
     }
 }
 
-bool IsDriveRoot(const std::string& upperFolder) {
-    return upperFolder.size() == 2 && upperFolder[1] == ':';
-}
+bool IsDriveRoot(const std::string& upperFolder) { return upperFolder.size() == 2 && upperFolder[1] == ':'; }
 
 bool FolderExists(const std::string& folder) {
     std::string u = detail::Upper(Normalize(folder));
@@ -128,7 +126,8 @@ bool MaskMatch(const char* mask, const char* name) {
     if (*mask == 0) return *name == 0;
     if (*mask == '*') return MaskMatch(mask + 1, name) || (*name && MaskMatch(mask, name + 1));
     if (*name == 0) return false;
-    if (*mask == '?' || std::toupper(static_cast<unsigned char>(*mask)) == std::toupper(static_cast<unsigned char>(*name)))
+    if (*mask == '?' ||
+        std::toupper(static_cast<unsigned char>(*mask)) == std::toupper(static_cast<unsigned char>(*name)))
         return MaskMatch(mask + 1, name + 1);
     return false;
 }
@@ -686,7 +685,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
         SetLastError(e);
         return nullptr;
     }
-    if (lpLibFileName && (detail::EqualNoCase(lpLibFileName, "kernel32.dll") || detail::EqualNoCase(lpLibFileName, "kernel32"))) {
+    if (lpLibFileName &&
+        (detail::EqualNoCase(lpLibFileName, "kernel32.dll") || detail::EqualNoCase(lpLibFileName, "kernel32"))) {
         if (k().kernel32Loadable) return kKernel32;
     }
     SetLastError(ERROR_MOD_NOT_FOUND);

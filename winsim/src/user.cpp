@@ -29,9 +29,9 @@ struct OuterWindow {
     std::string className;
     std::string title;
     std::vector<CopyData> received;
-    bool hung = false;        // its thread answers nothing any more
-    bool knownHung = false;   // silent since long before the run
-    DWORD hungSince = 0;      // from when the system counts its silence
+    bool hung = false;       // its thread answers nothing any more
+    bool knownHung = false;  // silent since long before the run
+    DWORD hungSince = 0;     // from when the system counts its silence
 };
 
 // Windows calls a window hung once its thread has not taken a message for this long.
@@ -387,7 +387,9 @@ LRESULT DeliverToDialog(UINT Msg, WPARAM wParam, LPARAM lParam) {
         HICON& slot = wParam == ICON_BIG ? s.bigIcon : s.smallIcon;
         HICON prev = slot;
         slot = icon;
-        Record("seticon", std::string(wParam == ICON_BIG ? "big " : wParam == ICON_SMALL ? "small " : "other ") +
+        Record("seticon", std::string(wParam == ICON_BIG     ? "big "
+                                      : wParam == ICON_SMALL ? "small "
+                                                             : "other ") +
                               Hex(reinterpret_cast<uintptr_t>(icon)));
         return reinterpret_cast<LRESULT>(prev);
     }

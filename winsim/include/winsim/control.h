@@ -20,9 +20,9 @@ void Reset();
 // ---- One timeline of everything observable ------------------------------------------------------
 
 struct Event {
-    DWORD t;            // virtual milliseconds since Reset
-    std::string kind;   // one of the kinds listed in winsim/src/core.cpp, e.g. "process", "reg-set";
-                        // "wait" details read "<ms waited> ended|timeout|failed <command line>"
+    DWORD t;           // virtual milliseconds since Reset
+    std::string kind;  // one of the kinds listed in winsim/src/core.cpp, e.g. "process", "reg-set";
+                       // "wait" details read "<ms waited> ended|timeout|failed <command line>"
     std::string detail;
 };
 const std::vector<Event>& Timeline();
@@ -54,17 +54,17 @@ void At(DWORD at, std::function<void()> fn);
 void FailCall(const std::string& function, int nth, DWORD error);
 // The n-th platform call of any kind (1-based, counted from Reset) fails with `error`.
 void FailNthCall(int nth, DWORD error);
-int CallCount();                                   // platform calls made since Reset
-int CallCount(const std::string& function);        // calls of one function since Reset
-std::string NameOfCall(int nth);                   // which function the n-th call was
-bool FaultFired();                                 // whether any injected fault has triggered
+int CallCount();                             // platform calls made since Reset
+int CallCount(const std::string& function);  // calls of one function since Reset
+std::string NameOfCall(int nth);             // which function the n-th call was
+bool FaultFired();                           // whether any injected fault has triggered
 // A counted function whose injected fault changes nothing, because Windows never fails it for
 // what the tool passes: a faulted run of it proves nothing and is reported as inert.
 bool IsInert(const std::string& function);
 
 // ---- Registry -----------------------------------------------------------------------------------
 
-int OpenKeyCount();                 // registry handles open now (predefined roots not counted)
+int OpenKeyCount();  // registry handles open now (predefined roots not counted)
 bool KeyExists(HKEY root, const std::string& path);
 bool ValueExists(HKEY root, const std::string& path, const std::string& name);
 std::vector<BYTE> ValueBytes(HKEY root, const std::string& path, const std::string& name);
@@ -73,11 +73,11 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // in 
 
 // ---- Kernel objects, files and devices ----------------------------------------------------------
 
-int OpenHandleCount();              // file, device, search, process and thread handles open now
-void SetModuleFileName(const std::string& path);     // default "C:\\Program Files\\Corvane\\corvane.exe"
+int OpenHandleCount();                                    // file, device, search, process and thread handles open now
+void SetModuleFileName(const std::string& path);          // default "C:\\Program Files\\Corvane\\corvane.exe"
 void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/failed answer (0 = normal)
-void AddDevice(const std::string& path);             // "\\\\.\\{GUID}" opens from now on
-void AddDirectory(const std::string& path);          // parents are created too
+void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" opens from now on
+void AddDirectory(const std::string& path);               // parents are created too
 void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
@@ -102,25 +102,25 @@ struct Version {
     DWORD platformId = VER_PLATFORM_WIN32_NT;
     DWORD major = 6;
     DWORD minor = 1;
-    std::string csd;             // szCSDVersion
+    std::string csd;  // szCSDVersion
     BYTE productType = VER_NT_WORKSTATION;
-    bool acceptsEx = true;       // false: the 156-byte record is refused, as before NT 4 SP6
-    bool failsAlways = false;    // both record sizes refused
+    bool acceptsEx = true;     // false: the 156-byte record is refused, as before NT 4 SP6
+    bool failsAlways = false;  // both record sizes refused
 };
 void SetVersion(const Version& v);
-void SetWow64(bool underWow64);                       // answer of IsWow64Process
+void SetWow64(bool underWow64);  // answer of IsWow64Process
 // "IsWow64Process", "Wow64DisableWow64FsRedirection", "Wow64RevertWow64FsRedirection"
 void RemoveExport(const std::string& name);
-void SetKernel32Loadable(bool loadable);             // false: LoadLibraryA/GetModuleHandleA fail
-bool RedirectionOff();                                // the thread's file-system redirection now
+void SetKernel32Loadable(bool loadable);  // false: LoadLibraryA/GetModuleHandleA fail
+bool RedirectionOff();                    // the thread's file-system redirection now
 
 // ---- Processes ----------------------------------------------------------------------------------
 
 struct ProcessStart {
     DWORD t;
     bool appNameNull;
-    std::string appName;         // as passed, empty when null
-    std::string image;           // the file that runs (empty when the start failed)
+    std::string appName;  // as passed, empty when null
+    std::string image;    // the file that runs (empty when the start failed)
     std::string cmdLine;
     bool processAttrsNull;
     bool threadAttrsNull;
@@ -130,9 +130,9 @@ struct ProcessStart {
     bool currentDirNull;
     STARTUPINFOA startup;
     bool piGiven;
-    bool redirectionOff;         // the thread's redirection state at the start
+    bool redirectionOff;  // the thread's redirection state at the start
     bool started;
-    DWORD error;                 // last error left by the call
+    DWORD error;  // last error left by the call
 };
 const std::vector<ProcessStart>& Processes();
 // Starts of a program whose first token is `program` (case-insensitive, without ".exe") fail
@@ -150,7 +150,7 @@ struct CopyData {
     DWORD t;
     WPARAM wParam;
     ULONG_PTR dwData;
-    std::vector<BYTE> payload;   // exactly cbData bytes as the receiver gets them
+    std::vector<BYTE> payload;  // exactly cbData bytes as the receiver gets them
 };
 // A top-level window of another process, e.g. a trace viewer.
 HWND AddWindow(const std::string& className, const std::string& title);
@@ -160,12 +160,12 @@ const std::vector<CopyData>& CopyDataReceived(HWND window);
 // as for a window that stopped long before the run); SMTO_ABORTIFHUNG then gives up at once.
 void HangWindow(HWND window, bool knownHung = false);
 
-HWND DialogWindow();                                 // the modal dialog now running, or null
-void SetTemplateMissing(bool missing);               // DialogBoxParamA fails, as with no template
-void SetIconMissing(bool missing);                   // LoadIconA gives null
-void SetIconic(bool iconic);                         // the dialog is minimised
-void SetClientSize(LONG width, LONG height);         // client rectangle of the dialog
-void SetIconSize(int cx, int cy);                    // SM_CXICON, SM_CYICON
+HWND DialogWindow();                          // the modal dialog now running, or null
+void SetTemplateMissing(bool missing);        // DialogBoxParamA fails, as with no template
+void SetIconMissing(bool missing);            // LoadIconA gives null
+void SetIconic(bool iconic);                  // the dialog is minimised
+void SetClientSize(LONG width, LONG height);  // client rectangle of the dialog
+void SetIconSize(int cx, int cy);             // SM_CXICON, SM_CYICON
 // A message sent to the running dialog from outside at virtual time `at` (a close request, IDOK).
 void PostAt(DWORD at, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -174,8 +174,8 @@ struct TimerState {
     UINT interval;
 };
 std::vector<TimerState> ActiveTimers();
-bool DialogVisible();                                // visibility of the dialog window now
-int DialogsRun();                                    // how many DialogBoxParamA loops ran to an end
+bool DialogVisible();  // visibility of the dialog window now
+int DialogsRun();      // how many DialogBoxParamA loops ran to an end
 
 // The command line GetCommandLineA returns.
 void SetCommandLine(const std::string& cmdLine);
