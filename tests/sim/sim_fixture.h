@@ -94,4 +94,16 @@ inline DWORD EndTime() {
     return 0xFFFFFFFF;
 }
 
+// A whole run on a clean machine. Whatever a test stages, the run must end on its own and leave no
+// registry or kernel handle open; a fixture that needs more checks adds them to its TearDown.
+class WholeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { winsim::Reset(); }
+    void TearDown() override {
+        EXPECT_EQ(winsim::OpenKeyCount(), 0) << "registry handle leaked";
+        EXPECT_EQ(winsim::OpenHandleCount(), 0) << "kernel handle leaked";
+        EXPECT_TRUE(RunEvents({"dialog-stuck"}).empty()) << "the run never ended\n" << winsim::DumpTimeline();
+    }
+};
+
 }  // namespace simtest

@@ -36,14 +36,8 @@ std::vector<std::string> LinesStartingWith(HWND viewer, const std::string& head)
     return out;
 }
 
-class Mends : public ::testing::Test {
+class Mends : public WholeRunTest {
 protected:
-    void SetUp() override { winsim::Reset(); }
-    void TearDown() override {
-        EXPECT_EQ(winsim::OpenKeyCount(), 0) << "registry handle leaked";
-        EXPECT_EQ(winsim::OpenHandleCount(), 0) << "kernel handle leaked";
-        EXPECT_TRUE(winsim::Events({"dialog-stuck"}).empty()) << "the run never ended\n" << winsim::DumpTimeline();
-    }
     void XpProfilesInInterfaceKey(int n) {
         for (int i = 0; i < n; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
     }

@@ -39,14 +39,11 @@ int IsWow64Lookups() {
 }
 
 // The same checks after every run: nothing left open, redirection back on, the run ended.
-class NewerRun : public ::testing::Test {
+class NewerRun : public WholeRunTest {
 protected:
-    void SetUp() override { winsim::Reset(); }
     void TearDown() override {
-        EXPECT_EQ(winsim::OpenKeyCount(), 0) << "registry handle leaked";
-        EXPECT_EQ(winsim::OpenHandleCount(), 0) << "kernel handle leaked";
+        WholeRunTest::TearDown();
         EXPECT_FALSE(winsim::RedirectionOff()) << "redirection left off";
-        EXPECT_TRUE(RunEvents({"dialog-stuck"}).empty()) << "the run never ended";
     }
 
     static void Windows(DWORD major, DWORD minor, BYTE productType, bool wow64) {

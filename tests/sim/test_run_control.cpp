@@ -37,13 +37,10 @@ int TicksNow() {
     return dlg ? dlg->m_nTicks : -1;
 }
 
-class RunControl : public ::testing::Test {
+class RunControl : public WholeRunTest {
 protected:
-    void SetUp() override { winsim::Reset(); }
     void TearDown() override {
-        EXPECT_EQ(winsim::OpenKeyCount(), 0) << "registry handle leaked";
-        EXPECT_EQ(winsim::OpenHandleCount(), 0) << "kernel handle leaked";
-        EXPECT_TRUE(RunEvents({"dialog-stuck"}).empty()) << "the run never ended";
+        WholeRunTest::TearDown();
         EXPECT_EQ(winsim::DialogsRun(), 1);
     }
     void ThreeProfilesInInterfaceKey() {
