@@ -49,7 +49,10 @@ bool IsAbsolute(const char* entry, size_t length) {
 }
 
 bool TryPathEntries(const char* fileName, char (&path)[MAX_PATH], bool* named) {
-    static char value[PATH_VARIABLE_BYTES];  // one thread; too large for the stack of a handler
+    // On the stack, not static: a static buffer of this size is 32 KiB of initialised data in the
+    // release image (MinGW places a zero-filled static of a section of its own among the data). A
+    // handler's stack has room for it; this runs only when devcon is in none of the folders before.
+    char value[PATH_VARIABLE_BYTES];
     DWORD length = GetEnvironmentVariableA("PATH", value, sizeof value);
     if (length == 0 || length >= sizeof value) return false;
     const char* entry = value;
