@@ -58,9 +58,22 @@ struct Kernel {
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
 };
 
+// The state, and whether it is still exactly as ResetKernel left it. Every use goes through k(),
+// which takes the state as changed; a Reset then skips a kernel that nothing has used since.
+struct KernelSlot {
+    Kernel state;
+    bool fresh = false;
+};
+
+KernelSlot& slot() {
+    static KernelSlot s;
+    return s;
+}
+
 Kernel& k() {
-    static Kernel kern;
-    return kern;
+    KernelSlot& s = slot();
+    s.fresh = false;
+    return s.state;
 }
 
 HMODULE const kKernel32 = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7c800000));
@@ -270,14 +283,21 @@ const char* const kWindowsFolder = "C:\\Windows";
 
 namespace detail {
 void ResetKernel() {
-    k() = Kernel();
+    if (slot().fresh) return;
     // A machine as the tool meets it: Windows with its netsh, the tool with devcon beside it,
-    // and a current folder that holds nothing yet.
-    AddEntry(std::string(kSystemFolder) + "\\netsh.exe", false);
-    std::string folder, name;
-    SplitPath(k().moduleFileName, &folder, &name);
-    AddEntry(folder + "\\devcon.exe", false);
-    AddEntry(k().currentFolder, true);
+    // and a current folder that holds nothing yet. Built once and copied from then on: a
+    // fuzzer resets the machine twice for every input.
+    static const Kernel pristine = [] {
+        k() = Kernel();
+        AddEntry(std::string(kSystemFolder) + "\\netsh.exe", false);
+        std::string folder, name;
+        SplitPath(k().moduleFileName, &folder, &name);
+        AddEntry(folder + "\\devcon.exe", false);
+        AddEntry(k().currentFolder, true);
+        return k();
+    }();
+    k() = pristine;
+    slot().fresh = true;
 }
 }  // namespace detail
 
