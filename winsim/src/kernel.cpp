@@ -344,7 +344,7 @@ DWORD WINAPI GetLastError() { return detail::g_lastError; }
 void WINAPI SetLastError(DWORD dwErrCode) { detail::g_lastError = dwErrCode; }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    Record("sleep", std::to_string(dwMilliseconds));
+    Record("sleep", detail::Recording() ? std::to_string(dwMilliseconds) : std::string());
     detail::AdvanceTo(Now() + dwMilliseconds);
 }
 
@@ -589,7 +589,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     // so the test sees it rather than hanging itself.
     DWORD until = ends ? std::max(endsAt, start) : start + (dwMilliseconds == INFINITE ? 3600 * 1000 : dwMilliseconds);
     detail::AdvanceTo(until);
-    Record("wait", std::to_string(until - start) + (ends ? " ended " : " timeout ") + what);
+    Record("wait", detail::Recording() ? std::to_string(until - start) + (ends ? " ended " : " timeout ") + what
+                                       : std::string());
     return ends ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
@@ -597,7 +598,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     // A null pattern names no folder and fails like one that is not there, rather than crashing
     // the test through a string made from null.
     std::string pattern = lpFileName ? lpFileName : "";
-    Record("find-first", pattern);
+    Record("find-first", detail::Recording() ? pattern : std::string());
     if (DWORD e = detail::Enter("FindFirstFileA")) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;
@@ -686,7 +687,8 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
 HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-    Record("module", std::string("GetModuleHandleA ") + (lpModuleName ? lpModuleName : "(null)"));
+    Record("module", detail::Recording() ? std::string("GetModuleHandleA ") + (lpModuleName ? lpModuleName : "(null)")
+                                         : std::string());
     if (DWORD e = detail::Enter("GetModuleHandleA")) {
         SetLastError(e);
         return nullptr;
@@ -700,7 +702,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
-    Record("module", std::string("LoadLibraryA ") + (lpLibFileName ? lpLibFileName : "(null)"));
+    Record("module", detail::Recording() ? std::string("LoadLibraryA ") + (lpLibFileName ? lpLibFileName : "(null)")
+                                         : std::string());
     if (DWORD e = detail::Enter("LoadLibraryA")) {
         SetLastError(e);
         return nullptr;
@@ -715,7 +718,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     std::string name = lpProcName && !IS_INTRESOURCE(lpProcName) ? lpProcName : "";
-    Record("getproc", name);
+    Record("getproc", detail::Recording() ? name : std::string());
     if (DWORD e = detail::Enter("GetProcAddress")) {
         SetLastError(e);
         return nullptr;
@@ -761,7 +764,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     if (p.started) p.image = image;
     p.error = error ? error : k().lastErrorAfterStart;
     k().processes.push_back(p);
-    Record("process", p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]"));
+    Record("process", detail::Recording() ? p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]")
+                                          : std::string());
     SetLastError(p.error);
     if (!p.started) return FALSE;
     lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);
