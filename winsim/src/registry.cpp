@@ -116,9 +116,7 @@ Key* AddChild(Key* k, std::string name) {
 }
 
 // "HKLM\\A\\B": built only for the timeline, so that keys do not each carry their path.
-std::string PathOf(const Key* k) {
-    return k->parent ? PathOf(k->parent) + "\\" + k->name : k->name;
-}
+std::string PathOf(const Key* k) { return k->parent ? PathOf(k->parent) + "\\" + k->name : k->name; }
 
 // Walks the path's parts in place: every registry call and every check of a test walks one.
 Key* Walk(Key* from, const char* path) {
@@ -351,8 +349,7 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
             break;
         }
     }
-    Record("reg-delete-key",
-           detail::Recording() ? PathOf(parent) + "\\" + (lpSubKey ? lpSubKey : "") : std::string());
+    Record("reg-delete-key", detail::Recording() ? PathOf(parent) + "\\" + (lpSubKey ? lpSubKey : "") : std::string());
     return ERROR_SUCCESS;
 }
 
