@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // Each read takes what it needs from the front of the input; once the input is used up every
@@ -28,20 +29,30 @@ public:
     }
     size_t Left() const { return m_left; }
 
-    // Up to maxLength bytes of any value, zero bytes included; the length comes first.
+    // Up to maxLength bytes of any value, zero bytes included; the length comes first. Taken in
+    // one piece: a byte-by-byte copy here cost a coverage hook and a string growth per byte.
     std::string Bytes(size_t maxLength) {
-        size_t wanted = Word() % (maxLength + 1);
-        std::string out;
-        while (out.size() < wanted && m_left != 0) out.push_back(static_cast<char>(Byte()));
-        return out;
+        size_t taken = Take(maxLength);
+        return std::string(reinterpret_cast<const char*>(m_p - taken), taken);
     }
-    // A text as a C string sees it: the bytes up to the first zero.
+    // A text as a C string sees it: the bytes up to the first zero (all of them are used up).
     std::string Text(size_t maxLength) {
-        std::string raw = Bytes(maxLength);
-        return raw.substr(0, raw.find('\0'));
+        size_t taken = Take(maxLength);
+        const char* text = reinterpret_cast<const char*>(m_p - taken);
+        const void* zero = std::memchr(text, 0, taken);
+        return std::string(text, zero != nullptr ? static_cast<const char*>(zero) - text : taken);
     }
 
 private:
+    // Uses up the next value's bytes: its length from the input, at most what is left.
+    size_t Take(size_t maxLength) {
+        size_t wanted = Word() % (maxLength + 1);
+        size_t taken = wanted < m_left ? wanted : m_left;
+        m_p += taken;
+        m_left -= taken;
+        return taken;
+    }
+
     const uint8_t* m_p;
     size_t m_left;
 };

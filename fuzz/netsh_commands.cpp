@@ -97,13 +97,14 @@ std::string ExePath(FuzzInput& in) {
         for (unsigned i = 0; i < parts; ++i) path += "\\" + in.Text(in.Bool() ? 20 : 120);
         path += "\\" + (in.Bool() ? std::string("tool.exe") : in.Text(30));
     }
-    std::string usable;
-    for (char c : path) {
-        bool control = static_cast<unsigned char>(c) < 32;
-        // A double quote stays in: Windows allows none in a path, and the tool refuses one.
-        if (!control && std::strchr("<>|*?", c) == nullptr) usable += c;
-    }
-    return usable;
+    // A double quote stays in: Windows allows none in a path, and the tool refuses one.
+    path.erase(std::remove_if(path.begin(), path.end(),
+                              [](char c) {
+                                  return static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' ||
+                                         c == '*' || c == '?';
+                              }),
+               path.end());
+    return path;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
 const std::string kService = "Software\\Microsoft\\WZCSVC";
 const std::string kInterfaces = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
 const std::string kAdapter = "{8D1E0A44-5C3B-4E8F-9A71-0B2C4D6E8F10}";
@@ -35,10 +32,19 @@ const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_MORE_D
                          ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY, ERROR_WRITE_PROTECT};
 const DWORD kTypes[] = {REG_BINARY, REG_SZ, REG_DWORD, REG_NONE};
 
+// The service key, the interfaces key, the adapter's and up to three others.
+const size_t kMostKeys = 6;
+
+// A value's bytes, as a window into the generator's stream (nothing is copied to describe one).
+struct Contents {
+    const BYTE* data;
+    size_t size;
+};
+
 // A value's bytes: its length from the input (up to past the 890 the mover carries), its
 // contents from a small generator, never all zeros, so that a tail carried over from a longer
 // value or a byte lost shows.
-Bytes Contents(FuzzInput& in) {
+Contents NextContents(FuzzInput& in) {
     size_t length = in.Word() % 1000;
     if (in.Below(4) == 0) length = 890 + in.Below(3) - 1;  // the edges of the buffer
     // A window into one fixed stream of non-zero bytes, placed by the input and the length: two
@@ -54,87 +60,156 @@ Bytes Contents(FuzzInput& in) {
         return s;
     }();
     size_t at = ((static_cast<size_t>(in.Byte()) << 4) ^ length) % (stream.size() - 1000);
-    return Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + length));
+    return Contents{stream.data() + at, length};
 }
 
-std::string StaticName(unsigned index, bool lower) {
-    char name[32];
-    std::snprintf(name, sizeof name, lower ? "static#%04u" : "Static#%04u", index);
-    return name;
-}
-
-void Put(const std::string& path, const std::string& name, DWORD type, const Bytes& data) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    if (!name.empty())
-        RegSetValueExA(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
+void Set(HKEY key, const char* name, DWORD type, Contents c) {
+    RegSetValueExA(key, name, 0, type, c.data, static_cast<DWORD>(c.size));
 }
 
 // One key's values: a series from Static#0000 with the odd gap, and now and then a value that
-// only looks like one.
+// only looks like one. The key is created even when it gets no value.
 void FillKey(FuzzInput& in, const std::string& path) {
-    Put(path, std::string(), REG_NONE, Bytes());
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        key = nullptr;
     unsigned count = in.Below(13);
     for (unsigned index = 0; index < count; ++index) {
         unsigned shape = in.Byte();
         if ((shape & 7) == 0) continue;  // a gap
-        Bytes data = Contents(in);
-        Put(path, StaticName(index, (shape & 8) != 0), kTypes[(shape >> 4) % 4], data);
+        Contents data = NextContents(in);
+        char name[32];
+        std::snprintf(name, sizeof name, (shape & 8) != 0 ? "static#%04u" : "Static#%04u", index);
+        if (key) Set(key, name, kTypes[(shape >> 4) % 4], data);
     }
     if (in.Below(4) == 0) {
-        std::string name = in.Bool() ? "Static#0000x" : "Static#";
-        Put(path, name, REG_BINARY, Contents(in));
+        const char* name = in.Bool() ? "Static#0000x" : "Static#";
+        Contents data = NextContents(in);
+        if (key) Set(key, name, REG_BINARY, data);
+    }
+    if (key) RegCloseKey(key);
+}
+
+// ---- The oracle's reading of the registry ----------------------------------------------------
+//
+// Functions marked ORACLE carry no coverage instrumentation: libFuzzer steers by the tool's
+// branches and the input's shape, and the oracle's loops over names and bytes would only add
+// features that say nothing new about the tool (and cost a hook on every step). The sanitizers
+// still check them.
+#define ORACLE __attribute__((no_sanitize("coverage")))
+
+ORACLE unsigned char Fold(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+// Registry names compare without case, over ASCII letters.
+ORACLE bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+// Eight bytes at a time, in the fuzzer's own code rather than through memcmp: the intercepted
+// memcmp would also hand every compared buffer to libFuzzer's comparison tables.
+ORACLE bool SameBytes(const BYTE* a, const BYTE* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+ORACLE bool AllZero(const BYTE* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (x != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+struct Value {
+    std::string name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+// Every value of one key. The entries are reused from input to input (assigned, never freed), so
+// that taking a snapshot allocates nothing once the first inputs have sized them.
+struct KeyValues {
+    bool exists = false;
+    size_t count = 0;
+    std::vector<Value> values;
+};
+
+// Every value of every distinct key; keys[i] is read into slot[i], and a key named twice (in
+// different case) is read once, into the slot of its first naming.
+struct Snapshot {
+    KeyValues keys[kMostKeys];
+};
+
+ORACLE void Take(const std::string* keys, const size_t* slot, size_t count, Snapshot& s) {
+    for (size_t i = 0; i < count; ++i) {
+        if (slot[i] != i) continue;
+        KeyValues& kv = s.keys[i];
+        kv.count = 0;
+        kv.exists = winsim::VisitValues(HKEY_LOCAL_MACHINE, keys[i],
+                                        [&kv](const std::string& name, DWORD type, const BYTE* data, size_t size) {
+                                            if (kv.count == kv.values.size()) kv.values.emplace_back();
+                                            Value& v = kv.values[kv.count++];
+                                            v.name = name;
+                                            v.type = type;
+                                            v.data.assign(data, data + size);
+                                        });
     }
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+ORACLE const Value* Find(const KeyValues& kv, const std::string& name) {
+    for (size_t i = 0; i < kv.count; ++i)
+        if (SameName(kv.values[i].name, name)) return &kv.values[i];
+    return nullptr;
 }
 
-// Every value of every key, by key path and upper-case value name.
-using Snapshot = std::map<std::string, std::map<std::string, Bytes>>;
-
-Snapshot Take(const std::vector<std::string>& keys) {
-    Snapshot s;
-    for (const std::string& key : keys) {
-        if (!winsim::KeyExists(HKEY_LOCAL_MACHINE, key)) continue;
-        auto& values = s[Upper(key)];
-        for (const std::string& name : winsim::ValueNames(HKEY_LOCAL_MACHINE, key))
-            values[Upper(name)] = winsim::ValueBytes(HKEY_LOCAL_MACHINE, key, name);
-    }
-    return s;
+ORACLE bool Equal(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+    return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
 // `copy` is `original` carried: its bytes, then zeros up to the 890 every profile value has.
-bool IsCopy(const Bytes& copy, const Bytes& original) {
+ORACLE bool IsCopy(const std::vector<BYTE>& copy, const std::vector<BYTE>& original) {
     if (original.size() > WZC_PROFILE_BYTES || copy.size() != WZC_PROFILE_BYTES) return false;
-    static const BYTE zeros[WZC_PROFILE_BYTES] = {};
-    if (!original.empty() && std::memcmp(copy.data(), original.data(), original.size()) != 0) return false;
-    // One comparison, not a loop: every byte compared in the fuzzer's own code costs a coverage hook.
-    return std::memcmp(copy.data() + original.size(), zeros, copy.size() - original.size()) == 0;
+    return SameBytes(copy.data(), original.data(), original.size()) &&
+           AllZero(copy.data() + original.size(), copy.size() - original.size());
 }
 
-// Some other key held a value of this name before, and `bytes` is a copy of it.
-bool CopyOfAnother(const Snapshot& before, const std::string& key, const std::string& name, const Bytes& bytes) {
-    for (const auto& k : before) {
-        if (k.first == key) continue;
-        auto v = k.second.find(name);
-        if (v != k.second.end() && IsCopy(bytes, v->second)) return true;
+// Some key other than `key` holds, in `s`, a value of this name, and `copy` is a copy of it.
+ORACLE bool CopyOf(const Snapshot& s, const size_t* slot, size_t count, size_t key, const std::string& name,
+                   const std::vector<BYTE>& copy) {
+    for (size_t i = 0; i < count; ++i) {
+        if (slot[i] != i || i == key || !s.keys[i].exists) continue;
+        const Value* v = Find(s.keys[i], name);
+        if (v != nullptr && IsCopy(copy, v->data)) return true;
     }
     return false;
 }
 
-// Some other key holds, now, a copy of this value.
-bool CopiedElsewhere(const Snapshot& after, const std::string& key, const std::string& name, const Bytes& original) {
-    for (const auto& k : after) {
-        if (k.first == key) continue;
-        auto v = k.second.find(name);
-        if (v != k.second.end() && IsCopy(v->second, original)) return true;
+// Some key other than `key` holds, in `s`, a copy of `original` under this name.
+ORACLE bool CopiedTo(const Snapshot& s, const size_t* slot, size_t count, size_t key, const std::string& name,
+                     const std::vector<BYTE>& original) {
+    for (size_t i = 0; i < count; ++i) {
+        if (slot[i] != i || i == key || !s.keys[i].exists) continue;
+        const Value* v = Find(s.keys[i], name);
+        if (v != nullptr && IsCopy(v->data, original)) return true;
     }
     return false;
 }
@@ -158,7 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned faultAt = in.Byte();
     DWORD faultError = kErrors[in.Below(sizeof kErrors / sizeof kErrors[0])];
 
-    std::vector<std::string> keys{kService, kInterfaces, kInterfaces + "\\" + kAdapter};
+    // Kept from input to input, like the snapshots: assigning reuses their storage.
+    static std::string keys[kMostKeys];
+    size_t count = 0;
+    keys[count++] = kService;
+    keys[count++] = kInterfaces;
+    keys[count++] = kInterfaces + "\\" + kAdapter;
     unsigned others = in.Below(4);
     for (unsigned i = 0; i < others; ++i) {
         // Other adapters' keys, some named so that an instance ID prefix matches them first.
@@ -169,13 +249,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             name = in.Text(60);
         }
-        if (!name.empty() && name.find('\\') == std::string::npos) keys.push_back(kInterfaces + "\\" + name);
+        if (!name.empty() && name.find('\\') == std::string::npos) {
+            std::string& key = keys[count++];
+            key = kInterfaces;
+            key += '\\';
+            key += name;
+        }
+    }
+    // Which slot each key is read into: its own, or that of an earlier naming of the same key.
+    size_t slot[kMostKeys];
+    for (size_t i = 0; i < count; ++i) {
+        slot[i] = i;
+        for (size_t j = 0; j < i; ++j)
+            if (SameName(keys[i], keys[j])) {
+                slot[i] = j;
+                break;
+            }
     }
     unsigned present = in.Byte();
-    for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
         if ((present & (1u << i)) != 0) FillKey(in, keys[i]);
 
-    Snapshot before = Take(keys);
+    static Snapshot before, after;
+    Take(keys, slot, count, before);
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
     if (faultAt != 0) winsim::FailNthCall(winsim::CallCount() + static_cast<int>(faultAt), faultError);
 
@@ -185,31 +281,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RestoreWzcProfiles(instanceId.c_str());
 
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
-    Snapshot after = Take(keys);
+    Take(keys, slot, count, after);
 
-    for (const auto& k : before) {
-        const auto& now = after[k.first];
-        for (const auto& v : k.second) {
-            auto still = now.find(v.first);
-            if (still != now.end() && still->second == v.second) continue;
+    for (size_t k = 0; k < count; ++k) {
+        if (slot[k] != k || !before.keys[k].exists) continue;
+        const KeyValues& then = before.keys[k];
+        const KeyValues& now = after.keys[k];
+        for (size_t i = 0; i < then.count; ++i) {
+            const Value& v = then.values[i];
+            const Value* still = now.exists ? Find(now, v.name) : nullptr;
+            if (still != nullptr && Equal(still->data, v.data)) continue;
             // Gone or changed: it went somewhere, or it was an older copy that this move replaced.
-            bool replacedByCopy = still != now.end() && CopyOfAnother(before, k.first, v.first, still->second);
-            FUZZ_CHECK(replacedByCopy || CopiedElsewhere(after, k.first, v.first, v.second));
+            bool replacedByCopy = still != nullptr && CopyOf(before, slot, count, k, v.name, still->data);
+            FUZZ_CHECK(replacedByCopy || CopiedTo(after, slot, count, k, v.name, v.data));
         }
     }
-    for (const auto& k : after) {
-        const auto& then = before.count(k.first) ? before.at(k.first) : std::map<std::string, Bytes>();
-        for (const auto& v : k.second) {
-            auto was = then.find(v.first);
-            if (was != then.end() && was->second == v.second) continue;
+    for (size_t k = 0; k < count; ++k) {
+        if (slot[k] != k || !after.keys[k].exists) continue;
+        const KeyValues& now = after.keys[k];
+        for (size_t i = 0; i < now.count; ++i) {
+            const Value& v = now.values[i];
+            const Value* was = before.keys[k].exists ? Find(before.keys[k], v.name) : nullptr;
+            if (was != nullptr && Equal(was->data, v.data)) continue;
             // Written by the move: a copy of a value another key held, as REG_BINARY.
-            FUZZ_CHECK(CopyOfAnother(before, k.first, v.first, v.second));
-            FUZZ_CHECK(winsim::ValueType(HKEY_LOCAL_MACHINE, k.first, v.first) == REG_BINARY);
+            FUZZ_CHECK(CopyOf(before, slot, count, k, v.name, v.data));
+            FUZZ_CHECK(v.type == REG_BINARY);
         }
     }
     // No key appeared or vanished.
-    for (const std::string& key : keys)
-        FUZZ_CHECK(winsim::KeyExists(HKEY_LOCAL_MACHINE, key) == (before.count(Upper(key)) != 0));
+    for (size_t k = 0; k < count; ++k)
+        FUZZ_CHECK(winsim::KeyExists(HKEY_LOCAL_MACHINE, keys[k]) == before.keys[slot[k]].exists);
     // The machine is cleared here as well, so that each input frees what it allocated and libFuzzer
     // takes no run for a leak and executes it twice.
     winsim::Reset();

@@ -137,10 +137,17 @@ const char* const kEventKinds[] = {
     std::abort();
 }
 
+// Compared here rather than with strcmp: under the sanitizers every strcmp goes through an
+// interceptor, and under libFuzzer into its comparison tables as well, for every event recorded.
+bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 // Index of a listed function; aborts on any other name.
 int FunctionIndex(const char* name) {
     for (int i = 0; i < kFunctionCount; ++i)
-        if (std::strcmp(kFunctions[i].name, name) == 0) return i;
+        if (SameText(kFunctions[i].name, name)) return i;
     Unknown("platform function", name);
 }
 
@@ -160,7 +167,7 @@ const int kKindCount = static_cast<int>(sizeof kEventKinds / sizeof kEventKinds[
 // Index of a listed event kind; aborts on any other name.
 int CheckKind(const char* kind) {
     for (int i = 0; i < kKindCount; ++i)
-        if (std::strcmp(kEventKinds[i], kind) == 0) return i;
+        if (SameText(kEventKinds[i], kind)) return i;
     Unknown("event kind", kind);
 }
 

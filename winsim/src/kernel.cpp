@@ -58,9 +58,22 @@ struct Kernel {
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
 };
 
+// The state, and whether it is still exactly as ResetKernel left it. Every use goes through k(),
+// which takes the state as changed; a Reset then skips a kernel that nothing has used since.
+struct KernelSlot {
+    Kernel state;
+    bool fresh = false;
+};
+
+KernelSlot& slot() {
+    static KernelSlot s;
+    return s;
+}
+
 Kernel& k() {
-    static Kernel kern;
-    return kern;
+    KernelSlot& s = slot();
+    s.fresh = false;
+    return s.state;
 }
 
 HMODULE const kKernel32 = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7c800000));
@@ -270,14 +283,21 @@ const char* const kWindowsFolder = "C:\\Windows";
 
 namespace detail {
 void ResetKernel() {
-    k() = Kernel();
+    if (slot().fresh) return;
     // A machine as the tool meets it: Windows with its netsh, the tool with devcon beside it,
-    // and a current folder that holds nothing yet.
-    AddEntry(std::string(kSystemFolder) + "\\netsh.exe", false);
-    std::string folder, name;
-    SplitPath(k().moduleFileName, &folder, &name);
-    AddEntry(folder + "\\devcon.exe", false);
-    AddEntry(k().currentFolder, true);
+    // and a current folder that holds nothing yet. Built once and copied from then on: a
+    // fuzzer resets the machine twice for every input.
+    static const Kernel pristine = [] {
+        k() = Kernel();
+        AddEntry(std::string(kSystemFolder) + "\\netsh.exe", false);
+        std::string folder, name;
+        SplitPath(k().moduleFileName, &folder, &name);
+        AddEntry(folder + "\\devcon.exe", false);
+        AddEntry(k().currentFolder, true);
+        return k();
+    }();
+    k() = pristine;
+    slot().fresh = true;
 }
 }  // namespace detail
 
@@ -324,7 +344,7 @@ DWORD WINAPI GetLastError() { return detail::g_lastError; }
 void WINAPI SetLastError(DWORD dwErrCode) { detail::g_lastError = dwErrCode; }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    Record("sleep", std::to_string(dwMilliseconds));
+    Record("sleep", detail::Recording() ? std::to_string(dwMilliseconds) : std::string());
     detail::AdvanceTo(Now() + dwMilliseconds);
 }
 
@@ -569,7 +589,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     // so the test sees it rather than hanging itself.
     DWORD until = ends ? std::max(endsAt, start) : start + (dwMilliseconds == INFINITE ? 3600 * 1000 : dwMilliseconds);
     detail::AdvanceTo(until);
-    Record("wait", std::to_string(until - start) + (ends ? " ended " : " timeout ") + what);
+    Record("wait", detail::Recording() ? std::to_string(until - start) + (ends ? " ended " : " timeout ") + what
+                                       : std::string());
     return ends ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
@@ -577,7 +598,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     // A null pattern names no folder and fails like one that is not there, rather than crashing
     // the test through a string made from null.
     std::string pattern = lpFileName ? lpFileName : "";
-    Record("find-first", pattern);
+    Record("find-first", detail::Recording() ? pattern : std::string());
     if (DWORD e = detail::Enter("FindFirstFileA")) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;
@@ -666,7 +687,8 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
 HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-    Record("module", std::string("GetModuleHandleA ") + (lpModuleName ? lpModuleName : "(null)"));
+    Record("module", detail::Recording() ? std::string("GetModuleHandleA ") + (lpModuleName ? lpModuleName : "(null)")
+                                         : std::string());
     if (DWORD e = detail::Enter("GetModuleHandleA")) {
         SetLastError(e);
         return nullptr;
@@ -680,7 +702,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
-    Record("module", std::string("LoadLibraryA ") + (lpLibFileName ? lpLibFileName : "(null)"));
+    Record("module", detail::Recording() ? std::string("LoadLibraryA ") + (lpLibFileName ? lpLibFileName : "(null)")
+                                         : std::string());
     if (DWORD e = detail::Enter("LoadLibraryA")) {
         SetLastError(e);
         return nullptr;
@@ -695,7 +718,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     std::string name = lpProcName && !IS_INTRESOURCE(lpProcName) ? lpProcName : "";
-    Record("getproc", name);
+    Record("getproc", detail::Recording() ? name : std::string());
     if (DWORD e = detail::Enter("GetProcAddress")) {
         SetLastError(e);
         return nullptr;
@@ -741,7 +764,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     if (p.started) p.image = image;
     p.error = error ? error : k().lastErrorAfterStart;
     k().processes.push_back(p);
-    Record("process", p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]"));
+    Record("process", detail::Recording() ? p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]")
+                                          : std::string());
     SetLastError(p.error);
     if (!p.started) return FALSE;
     lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);

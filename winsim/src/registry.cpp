@@ -16,8 +16,7 @@ struct Value {
 };
 
 struct Key {
-    std::string name;
-    std::string path;  // "HKLM\\A\\B", for the timeline
+    std::string name;  // "HKLM" for a root
     Key* parent = nullptr;
     std::vector<std::unique_ptr<Key>> subkeys;  // kept in case-insensitive name order
     std::vector<Value> values;
@@ -31,7 +30,9 @@ struct OpenKey {
 
 struct Registry {
     Key hklm, hkcu, hkcr, hku;
-    std::map<uintptr_t, OpenKey> handles;
+    // Open handles, few at any time: searched in place, and the storage is kept from one Reset
+    // to the next, so that opening a key allocates nothing (a fuzzer opens millions).
+    std::vector<std::pair<uintptr_t, OpenKey>> handles;
     uintptr_t nextHandle = 0x1000;
     std::vector<std::shared_ptr<Key>> graveyard;
 };
@@ -56,10 +57,12 @@ Key* Resolve(HKEY h, REGSAM* sam) {
         *sam = KEY_ALL_ACCESS;
         return root;
     }
-    auto it = reg().handles.find(reinterpret_cast<uintptr_t>(h));
-    if (it == reg().handles.end()) return nullptr;
-    *sam = it->second.sam;
-    return it->second.key;
+    for (const auto& open : reg().handles)
+        if (open.first == reinterpret_cast<uintptr_t>(h)) {
+            *sam = open.second.sam;
+            return open.second.key;
+        }
+    return nullptr;
 }
 
 // The key behind a handle that is still usable and was opened with every right in `need`:
@@ -74,50 +77,46 @@ LSTATUS Usable(HKEY h, REGSAM need, Key** key, REGSAM* sam = nullptr) {
     return ERROR_SUCCESS;
 }
 
-std::vector<std::string> Split(const char* path) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (const char* p = path ? path : ""; *p; ++p) {
-        if (*p == '\\') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += *p;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
-Key* FindChild(Key* k, const std::string& name) {
-    for (auto& c : k->subkeys)
-        if (detail::EqualNoCase(c->name, name)) return c.get();
-    return nullptr;
-}
-
-Key* AddChild(Key* k, const std::string& name) {
-    auto child = std::make_unique<Key>();
-    child->name = name;
-    child->path = k->path + "\\" + name;
-    child->parent = k;
-    Key* raw = child.get();
-    std::string u = detail::Upper(name);
-    auto pos = std::find_if(k->subkeys.begin(), k->subkeys.end(),
-                            [&](const std::unique_ptr<Key>& c) { return detail::Upper(c->name) > u; });
-    k->subkeys.insert(pos, std::move(child));
-    return raw;
+unsigned char Fold(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
 bool SameName(const std::string& name, const char* part, size_t length) {
     if (name.size() != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char x = name[i], y = part[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
+    for (size_t i = 0; i < length; ++i)
+        if (Fold(name[i]) != Fold(part[i])) return false;
     return true;
 }
+
+// Whether `a` sorts after `b` in enumeration order: byte by byte, ASCII letters upper-cased,
+// bytes compared unsigned, a prefix before the longer name.
+bool AfterNoCase(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Fold(a[i]) != Fold(b[i])) return Fold(a[i]) > Fold(b[i]);
+    return a.size() > b.size();
+}
+
+Key* FindChild(Key* k, const char* part, size_t length) {
+    for (auto& c : k->subkeys)
+        if (SameName(c->name, part, length)) return c.get();
+    return nullptr;
+}
+
+Key* AddChild(Key* k, std::string name) {
+    auto child = std::make_unique<Key>();
+    child->name = std::move(name);
+    child->parent = k;
+    Key* raw = child.get();
+    auto pos = std::find_if(k->subkeys.begin(), k->subkeys.end(),
+                            [&](const std::unique_ptr<Key>& c) { return AfterNoCase(c->name, raw->name); });
+    k->subkeys.insert(pos, std::move(child));
+    return raw;
+}
+
+// "HKLM\\A\\B": built only for the timeline, so that keys do not each carry their path.
+std::string PathOf(const Key* k) { return k->parent ? PathOf(k->parent) + "\\" + k->name : k->name; }
 
 // Walks the path's parts in place: every registry call and every check of a test walks one.
 Key* Walk(Key* from, const char* path) {
@@ -130,12 +129,7 @@ Key* Walk(Key* from, const char* path) {
         }
         size_t length = 0;
         while (p[length] && p[length] != '\\') ++length;
-        Key* child = nullptr;
-        for (auto& c : k->subkeys)
-            if (SameName(c->name, p, length)) {
-                child = c.get();
-                break;
-            }
+        Key* child = FindChild(k, p, length);
         if (!child) return nullptr;
         k = child;
         p += length;
@@ -147,14 +141,15 @@ HKEY NewHandle(Key* k, REGSAM sam) {
     Registry& r = reg();
     uintptr_t h = r.nextHandle;
     r.nextHandle += 4;
-    r.handles[h] = OpenKey{k, sam};
+    r.handles.emplace_back(h, OpenKey{k, sam});
     return reinterpret_cast<HKEY>(h);
 }
 
 Value* FindValue(Key* k, const char* name) {
-    std::string n = name ? name : "";
+    const char* n = name ? name : "";
+    size_t length = std::strlen(n);
     for (Value& v : k->values)
-        if (detail::EqualNoCase(v.name, n)) return &v;
+        if (SameName(v.name, n, length)) return &v;
     return nullptr;
 }
 
@@ -169,13 +164,13 @@ namespace detail {
 void ResetRegistry() {
     Registry& r = reg();
     r.hklm = Key();
-    r.hklm.path = "HKLM";
+    r.hklm.name = "HKLM";
     r.hkcu = Key();
-    r.hkcu.path = "HKCU";
+    r.hkcu.name = "HKCU";
     r.hkcr = Key();
-    r.hkcr.path = "HKCR";
+    r.hkcr.name = "HKCR";
     r.hku = Key();
-    r.hku.path = "HKU";
+    r.hku.name = "HKU";
     r.handles.clear();
     r.graveyard.clear();
     r.nextHandle = 0x1000;
@@ -210,6 +205,14 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
     return names;
 }
 
+bool VisitValues(HKEY root, const std::string& path,
+                 const std::function<void(const std::string&, DWORD, const BYTE*, size_t)>& visit) {
+    Key* k = KeyAt(root, path);
+    if (!k) return false;
+    for (const Value& v : k->values) visit(v.name, v.type, v.data.data(), v.data.size());
+    return true;
+}
+
 }  // namespace winsim
 
 using namespace winsim;
@@ -221,7 +224,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
     if (LSTATUS rc = Usable(hKey, 0, &parent)) return rc;
     Key* k = Walk(parent, lpSubKey);
     if (detail::Recording()) {
-        std::string path = parent->path + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
+        std::string path = PathOf(parent) + (lpSubKey && *lpSubKey ? std::string("\\") + lpSubKey : std::string());
         Record("reg-open", k ? path : path + " (not found)");
     }
     if (!k) return ERROR_FILE_NOT_FOUND;
@@ -237,15 +240,23 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, 
     Key* k;
     if (LSTATUS rc = Usable(hKey, 0, &k, &parentSam)) return rc;
     bool created = false;
-    for (const std::string& part : Split(lpSubKey)) {
-        if (part.size() > 255) return ERROR_INVALID_PARAMETER;
-        Key* child = FindChild(k, part);
+    // Part by part, in place; empty parts (doubled or outer backslashes) are passed over.
+    for (const char* p = lpSubKey ? lpSubKey : ""; *p;) {
+        if (*p == '\\') {
+            ++p;
+            continue;
+        }
+        size_t length = 0;
+        while (p[length] && p[length] != '\\') ++length;
+        if (length > 255) return ERROR_INVALID_PARAMETER;
+        Key* child = FindChild(k, p, length);
         if (!child) {
             if (!created && !(parentSam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-            child = AddChild(k, part);
+            child = AddChild(k, std::string(p, length));
             created = true;
         }
         k = child;
+        p += length;
     }
     if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *phkResult = NewHandle(k, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
@@ -292,15 +303,15 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
     Key* k;
     if (LSTATUS rc = Usable(hKey, KEY_SET_VALUE, &k)) return rc;
     if (cbData && !lpData) return ERROR_INVALID_PARAMETER;
-    std::string name = lpValueName ? lpValueName : "";
-    Value* v = FindValue(k, name.c_str());
+    const char* name = lpValueName ? lpValueName : "";
+    Value* v = FindValue(k, name);
     if (!v) {
         k->values.push_back(Value{name, dwType, {}});
         v = &k->values.back();
     }
     v->type = dwType;
     v->data.assign(lpData, lpData + cbData);
-    if (detail::Recording()) Record("reg-set", k->path + " : " + name + " (" + std::to_string(cbData) + " bytes)");
+    if (detail::Recording()) Record("reg-set", PathOf(k) + " : " + name + " (" + std::to_string(cbData) + " bytes)");
     return ERROR_SUCCESS;
 }
 
@@ -308,10 +319,11 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     if (DWORD e = detail::Enter("RegDeleteValueA")) return static_cast<LSTATUS>(e);
     Key* k;
     if (LSTATUS rc = Usable(hKey, KEY_SET_VALUE, &k)) return rc;
-    std::string name = lpValueName ? lpValueName : "";
+    const char* name = lpValueName ? lpValueName : "";
+    size_t length = std::strlen(name);
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-        if (detail::EqualNoCase(it->name, name)) {
-            Record("reg-delete", k->path + " : " + it->name);
+        if (SameName(it->name, name, length)) {
+            Record("reg-delete", detail::Recording() ? PathOf(k) + " : " + it->name : std::string());
             k->values.erase(it);
             return ERROR_SUCCESS;
         }
@@ -337,7 +349,7 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
             break;
         }
     }
-    Record("reg-delete-key", parent->path + "\\" + (lpSubKey ? lpSubKey : ""));
+    Record("reg-delete-key", detail::Recording() ? PathOf(parent) + "\\" + (lpSubKey ? lpSubKey : "") : std::string());
     return ERROR_SUCCESS;
 }
 
@@ -346,6 +358,12 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
     // is not open, and a sweep must not count the fault itself as a leak of the tool's.
     DWORD injected = detail::Enter("RegCloseKey");
     if (Root(hKey)) return static_cast<LSTATUS>(injected);
-    if (reg().handles.erase(reinterpret_cast<uintptr_t>(hKey)) == 0) return ERROR_INVALID_HANDLE;
-    return static_cast<LSTATUS>(injected);
+    auto& handles = reg().handles;
+    for (auto& open : handles)
+        if (open.first == reinterpret_cast<uintptr_t>(hKey)) {
+            open = handles.back();
+            handles.pop_back();
+            return static_cast<LSTATUS>(injected);
+        }
+    return ERROR_INVALID_HANDLE;
 }

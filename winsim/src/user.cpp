@@ -375,7 +375,7 @@ LRESULT DeliverToOuter(OuterWindow& w, UINT Msg, WPARAM wParam, LPARAM lParam) {
         Record("copydata", text);
         return TRUE;
     }
-    Record("message", Hex(Msg) + " to " + w.className);
+    Record("message", detail::Recording() ? Hex(Msg) + " to " + w.className : std::string());
     return 0;
 }
 
@@ -438,7 +438,9 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
             bool known = window.knownHung || Now() - window.hungSince >= kHungAfter;
             DWORD waited = (fuFlags & SMTO_ABORTIFHUNG) && known ? 0 : uTimeout;
             detail::AdvanceTo(Now() + waited);
-            Record("send-timeout", std::to_string(waited) + " " + Hex(Msg) + " to " + window.className);
+            Record("send-timeout", detail::Recording()
+                                       ? std::to_string(waited) + " " + Hex(Msg) + " to " + window.className
+                                       : std::string());
             SetLastError(ERROR_TIMEOUT);
             return 0;
         }

@@ -70,6 +70,10 @@ bool ValueExists(HKEY root, const std::string& path, const std::string& name);
 std::vector<BYTE> ValueBytes(HKEY root, const std::string& path, const std::string& name);
 DWORD ValueType(HKEY root, const std::string& path, const std::string& name);
 std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // in creation order
+// Every value of the key, in creation order, handed over in place (nothing is copied); false
+// when the key does not exist. For oracles that read whole keys many times over.
+bool VisitValues(HKEY root, const std::string& path,
+                 const std::function<void(const std::string& name, DWORD type, const BYTE* data, size_t size)>& visit);
 
 // ---- Kernel objects, files and devices ----------------------------------------------------------
 
