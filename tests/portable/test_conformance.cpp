@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/viewer_window.h"
 
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -191,55 +192,9 @@ TEST_F(Conformance, ModuleFileNameFillsAtMostTheBufferAndSaysWhenItIsCut) {
 
 // ---- WM_COPYDATA: exactly cbData bytes arrive ------------------------------------------------------
 
-struct Arrived {
-    WPARAM wParam;
-    ULONG_PTR dwData;
-    std::vector<BYTE> payload;
-};
-
-#ifdef _WIN32
-std::vector<Arrived> g_arrived;
-
-LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA) {
-        const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        Arrived a{wParam, data->dwData, {}};
-        const BYTE* bytes = static_cast<const BYTE*>(data->lpData);
-        if (bytes != nullptr) a.payload.assign(bytes, bytes + data->cbData);
-        g_arrived.push_back(a);
-        return TRUE;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND MakeReceiver(const char* className) {
-    WNDCLASSA wc;
-    std::memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = ReceiverProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassA(&wc);  // fails harmlessly when the class is registered already
-    return CreateWindowExA(0, className, "Conformance", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-}
-
-std::vector<Arrived> ArrivedAt(HWND) { return g_arrived; }
-void DropReceiver(HWND window) {
-    DestroyWindow(window);
-    g_arrived.clear();
-}
-#else
-HWND MakeReceiver(const char* className) { return winsim::AddWindow(className, "Conformance"); }
-std::vector<Arrived> ArrivedAt(HWND window) {
-    std::vector<Arrived> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(window)) out.push_back(Arrived{c.wParam, c.dwData, c.payload});
-    return out;
-}
-void DropReceiver(HWND) {}
-#endif
-
 TEST_F(Conformance, CopyDataDeliversExactlyCbDataBytes) {
-    HWND receiver = MakeReceiver("CorvaneConformanceReceiver");
+    testsupport::RecordingWindow window("CorvaneConformanceReceiver", "Conformance");
+    HWND receiver = window.Handle();
     ASSERT_TRUE(receiver != nullptr);
     BYTE source[32];
     std::memset(source, kSentinel, sizeof source);
@@ -252,13 +207,12 @@ TEST_F(Conformance, CopyDataDeliversExactlyCbDataBytes) {
         cds.lpData = source;
         EXPECT_EQ(TRUE, SendMessageA(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
     }
-    std::vector<Arrived> arrived = ArrivedAt(receiver);
+    std::vector<testsupport::Received> arrived = window.Messages();
     ASSERT_EQ(3u, arrived.size());
     for (size_t i = 0; i < arrived.size(); ++i) {
         EXPECT_EQ(7u, arrived[i].dwData);
         EXPECT_EQ(std::vector<BYTE>(source, source + sizes[i]), arrived[i].payload) << "send " << i;
     }
-    DropReceiver(receiver);
 }
 
 // ---- A bounded send to a window whose thread does not answer ----------------------------------------
@@ -273,10 +227,11 @@ struct Silent {
 // Makes a window and then waits without ever reading its messages: a viewer that hangs.
 DWORD WINAPI SilentThread(LPVOID param) {
     Silent* s = static_cast<Silent*>(param);
-    s->window = MakeReceiver("CorvaneConformanceSilent");
+    // Made and destroyed on this thread, which owns it and never reads its messages.
+    testsupport::RecordingWindow window("CorvaneConformanceSilent", "Conformance");
+    s->window = window.Handle();
     SetEvent(s->created);
     WaitForSingleObject(s->release, INFINITE);
-    DestroyWindow(s->window);
     return 0;
 }
 
@@ -305,12 +260,12 @@ TEST_F(Conformance, BoundedSendToAWindowThatDoesNotAnswerGivesUpWithTimeout) {
     CloseHandle(thread);
     CloseHandle(s.created);
     CloseHandle(s.release);
-    g_arrived.clear();
 }
 #else
 // winsim's side of the same check, on virtual time.
 TEST_F(Conformance, BoundedSendToAWindowThatDoesNotAnswerGivesUpWithTimeout) {
-    HWND window = MakeReceiver("CorvaneConformanceSilent");
+    testsupport::RecordingWindow silent("CorvaneConformanceSilent", "Conformance");
+    HWND window = silent.Handle();
     winsim::HangWindow(window);
     BYTE payload[4] = {1, 2, 3, 4};
     COPYDATASTRUCT cds{0, sizeof payload, payload};
@@ -322,7 +277,7 @@ TEST_F(Conformance, BoundedSendToAWindowThatDoesNotAnswerGivesUpWithTimeout) {
     EXPECT_EQ(0, sent);
     EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), GetLastError());
     EXPECT_LE(GetTickCount() - started, 200u);
-    EXPECT_TRUE(ArrivedAt(window).empty());
+    EXPECT_TRUE(silent.Messages().empty());
 }
 #endif
 
