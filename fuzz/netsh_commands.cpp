@@ -7,8 +7,12 @@
 //   netsh wlan add profile filename="<dir>\ProfileBackup\<file>" interface="<connection>"
 // and nothing the folder holds may be left out without a refusal saying so.
 //
-// Input: the direction, the version code, which redirection functions kernel32 lacks or fail, the
-// executable's path, the connection name and the files put into the profile folder.
+// An export that never ends is waited for only up to its bound and then said so; a netsh that
+// cannot be started shows as a failed start; a listing cut short adds what it found and says so.
+//
+// Input: the direction, the version code, which redirection functions kernel32 lacks or fail,
+// whether netsh never ends or cannot be started, the executable's path, the connection name, the
+// files put into the profile folder, and where the folder's listing fails.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -130,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (missing & 2) winsim::RemoveExport("Wow64RevertWow64FsRedirection");
     if (missing & 4) winsim::SetKernel32Loadable(false);
     if (missing & 8) winsim::FailCall("Wow64DisableWow64FsRedirection", 1, ERROR_ACCESS_DENIED);
+    bool endless = (missing & 16) != 0;
+    bool cannotStart = (missing & 32) != 0;
+    if (endless) winsim::SetProgramRunTime("netsh", INFINITE);
+    if (cannotStart) winsim::FailProgram("netsh", ERROR_FILE_NOT_FOUND);
 
     std::string exe = ExePath(in);
     winsim::SetModuleFileName(exe);
@@ -149,6 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         winsim::AddFile(folder + "\\" + name);
     }
 
+    // The k-th "next" of the tool's listing fails (0: none). The listing the tool should see is
+    // taken first, so that this search's own calls come before the ones the fault counts.
+    unsigned cutAt = in.Below(8);
+    std::vector<std::string> names;
+    if (!backup) {
+        names = Listing(folder + "\\*.xml");
+        if (cutAt != 0)
+            winsim::FailCall("FindNextFileA", winsim::CallCount("FindNextFileA") + static_cast<int>(cutAt),
+                             ERROR_ACCESS_DENIED);
+    }
+    bool cut = cutAt != 0 && !names.empty() && cutAt <= names.size();
+    if (cut) names.resize(cutAt);
+
     char* connectionCopy = static_cast<char*>(std::malloc(connection.size() + 1));
     std::memcpy(connectionCopy, connection.c_str(), connection.size() + 1);
 
@@ -158,11 +179,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> commands;
     for (const winsim::ProcessStart& p : winsim::Processes()) commands.push_back(p.cmdLine);
     std::vector<std::string> lines = TraceLines(viewer);
-    // A redirection that would not turn off says so in a line of its own; every other line is
-    // about a command.
+    // A redirection that would not turn off, an export no longer waited for and a listing cut
+    // short each say so in a line of their own; every other line is about a command.
+    size_t timeouts = 0;
+    size_t incomplete = 0;
+    std::string incompleteLine;
+    for (const std::string& l : lines) {
+        if (l == "[Timeout]still running after 60000 ms; no longer waited for") ++timeouts;
+        if (l.compare(0, 12, "[Incomplete]") == 0) {
+            ++incomplete;
+            incompleteLine = l;
+        }
+    }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.compare(0, 13, "[Redirection]") == 0; }),
+                               [](const std::string& l) {
+                                   return l.compare(0, 13, "[Redirection]") == 0 ||
+                                          l.compare(0, 9, "[Timeout]") == 0 || l.compare(0, 12, "[Incomplete]") == 0;
+                               }),
                 lines.end());
+    // Every start's result line: a netsh that cannot be started fails with "file not found".
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].compare(0, 15, "[CreateProcess]") == 0)
+            FUZZ_CHECK((lines[i + 1] == "result=0 ret=2") == cannotStart);
     FUZZ_CHECK(winsim::OpenHandleCount() == 0);
     FUZZ_CHECK(!winsim::RedirectionOff());
     FUZZ_CHECK(CountEvents("redirect-off") == CountEvents("redirect-on"));
@@ -187,6 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             FUZZ_CHECK(result && commands.size() == 1 && commands[0] == e.command && shown == "S");
         }
+        // Only an export that really runs, and never ends, is given up on.
+        bool started = commands.size() == 1 && !cannotStart;
+        FUZZ_CHECK(timeouts == (started && endless ? 1u : 0u));
         FUZZ_CHECK(CountEvents("sleep") == 0);
     } else {
         std::string prefix = folder + "\\";
@@ -194,8 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(!result && commands.empty() && shown == "R");
         } else {
             // Every entry the search yields, the last one first: started as its exact command,
-            // or refused with a line of its own.
-            std::vector<std::string> names = Listing(prefix + "*.xml");
+            // or refused with a line of its own. A listing cut short gives what it found and one
+            // line that says how many.
+            FUZZ_CHECK(incomplete == (cut ? 1u : 0u));
+            if (cut)
+                FUZZ_CHECK(incompleteLine == "[Incomplete]profile listing ended early: error 5; adding the " +
+                                                 std::to_string(names.size()) + " profiles found");
             std::string expectedShown;
             std::vector<std::string> expectedCommands;
             for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -207,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(commands == expectedCommands);
             FUZZ_CHECK(result == !commands.empty());
             FUZZ_CHECK(CountEvents("sleep") == commands.size());
+            FUZZ_CHECK(timeouts == 0);
         }
     }
 
