@@ -38,7 +38,6 @@ for version in win8 win10; do
   e2e_run_tool /b /newer "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   e2e_wait_starts 2 "$start"
-  sleep 1  # the export runs on after the tool has ended
   expected_backup="devcon rescan
 netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
   e2e_check "$version /b /newer: ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000

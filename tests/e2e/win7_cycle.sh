@@ -17,7 +17,6 @@ echo "backup"
 e2e_run_tool /b "$E2E_PREFIX_HW"
 backup_start=$E2E_RUN_START
 e2e_wait_starts 2 "$backup_start"
-sleep 1  # the export runs on after the tool has ended
 expected_backup="devcon rescan
 netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
 e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000
