@@ -30,6 +30,10 @@ corvane_wow64_mirror() {
 }
 
 corvane_wow64_mounted() { mountpoint -q "$1" 2>/dev/null; }
+# Whether a bind mount inside still shows the folder outside. A checkout removed and cloned again
+# at the same path (as CI does) is a new folder, while the old mount goes on showing the removed
+# one, empty: such a mount is made again.
+corvane_wow64_current() { [ "$(stat -c %d:%i "$1" 2>/dev/null)" = "$(stat -c %d:%i "$2" 2>/dev/null)" ]; }
 
 # Mounts what Wine and the tests need inside the chroot, each only when it is not there yet.
 corvane_wow64_mount() {
@@ -39,6 +43,10 @@ corvane_wow64_mount() {
   fi
   local d
   for d in /dev /dev/pts "$CORVANE_CHECKOUT"; do
+    if corvane_wow64_mounted "$root$d" && ! corvane_wow64_current "$d" "$root$d"; then
+      corvane_wow64_log "$root$d shows a folder that is gone; mounting $d there again"
+      umount "$root$d" 2>/dev/null || umount -l "$root$d" || { corvane_wow64_log "cannot unmount $root$d"; return 1; }
+    fi
     if ! corvane_wow64_mounted "$root$d"; then
       mkdir -p "$root$d" && mount --bind "$d" "$root$d" || { corvane_wow64_log "cannot bind $d into $root"; return 1; }
     fi
@@ -94,7 +102,7 @@ corvane_wow64_create() {
 corvane_wow64_ensure() {
   local root=$CORVANE_WOW64_ROOT
   if [ -f "$root/.corvane-ready" ] && corvane_wow64_mounted "$root/proc" && corvane_wow64_mounted "$root/dev/pts" &&
-     corvane_wow64_mounted "$root$CORVANE_CHECKOUT"; then
+     corvane_wow64_mounted "$root$CORVANE_CHECKOUT" && corvane_wow64_current "$CORVANE_CHECKOUT" "$root$CORVANE_CHECKOUT"; then
     return 0
   fi
   mkdir -p "$(dirname "$root")" || return 1
