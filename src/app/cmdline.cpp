@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "discovery/adapter_lookup.h"
+
 namespace {
 const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
 const size_t SUB_ID_OFFSET = 13;       // the sub-ID starts at this offset of the prefix
@@ -12,10 +14,6 @@ const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 const char NEWER_WORD[] = "/newer";
 const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
 
-// Installers write options in whatever case they like; only the ASCII letters are folded, as
-// everywhere else in the tool.
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
 // the prefix: "/newer" with a tab after it is some other word.
 bool HoldsNewerWord(const char* copy, size_t from, size_t to) {
@@ -23,11 +21,9 @@ bool HoldsNewerWord(const char* copy, size_t from, size_t to) {
     while (i < to) {
         size_t end = i;
         while (end < to && copy[end] != ' ') ++end;
-        if (end - i == NEWER_CHARS) {
-            size_t k = 0;
-            while (k < NEWER_CHARS && FoldAscii(copy[i + k]) == NEWER_WORD[k]) ++k;
-            if (k == NEWER_CHARS) return true;
-        }
+        // Installers write options in whatever case they like: the tool's one rule for comparing
+        // texts without regard to case, over a word of exactly the option's length.
+        if (end - i == NEWER_CHARS && MatchesPrefix(copy + i, NEWER_WORD)) return true;
         i = end + 1;
     }
     return false;

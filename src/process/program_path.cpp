@@ -5,18 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "discovery/adapter_lookup.h"
+
 namespace {
 
 enum { NAME_BYTES = 64, PATH_VARIABLE_BYTES = 32768 };  // an environment variable holds at most 32767
-
-// Program names compare as Windows compares file names: ASCII letters in either case.
-bool SameLetters(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i]) return false;
-    }
-    return true;
-}
 
 bool IsFile(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
@@ -90,7 +83,8 @@ DWORD FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
 
     bool named = false;
     char folder[MAX_PATH] = {};
-    bool systemOnly = nameLength == 5 && SameLetters(cmdLine, "netsh", 5);
+    // Program names compare as Windows compares file names: ASCII letters in either case.
+    bool systemOnly = nameLength == 5 && MatchesPrefix(cmdLine, "netsh");
     if (!systemOnly) {
         DWORD length = GetModuleFileNameA(nullptr, folder, sizeof folder);
         if (length != 0 && length < sizeof folder) {

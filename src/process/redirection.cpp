@@ -24,11 +24,8 @@ ScopedRedirectionOff::ScopedRedirectionOff(bool wanted) : m_revert(nullptr), m_s
     // cppcheck-suppress resourceLeak ; kernel32 is kept on purpose, see above
     if (disable == nullptr || revert == nullptr) return;
     if (!disable(&m_saved)) {
-        DWORD error = GetLastError();
-        char line[TRACE_TEXT_BYTES];
-        FormatTrace(line, "[Redirection]could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
-                    static_cast<unsigned long>(error));
-        TraceMessage(line);
+        TraceLine("[Redirection]could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
+                  static_cast<unsigned long>(GetLastError()));
         // cppcheck-suppress resourceLeak ; as above
         return;
     }

@@ -15,9 +15,6 @@ public:
     ScopedRedirectionOff(const ScopedRedirectionOff&) = delete;
     ScopedRedirectionOff& operator=(const ScopedRedirectionOff&) = delete;
 
-    // True while redirection is off because of this holder.
-    bool IsOff() const { return m_revert != nullptr; }
-
 private:
     typedef BOOL(WINAPI* RevertFn)(PVOID);
     RevertFn m_revert;  // set only once redirection is off

@@ -46,11 +46,8 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
     }
 
     // The command line goes in as an argument, never as a format, so '%' and quotes survive.
-    char text[TRACE_TEXT_BYTES];
-    FormatTrace(text, "[CreateProcess]cmdLine=%s", cmdLine);
-    TraceMessage(text);
-    FormatTrace(text, "result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
-    TraceMessage(text);
+    TraceLine("[CreateProcess]cmdLine=%s", cmdLine);
+    TraceLine("result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
 }
 
 }  // namespace
@@ -63,10 +60,7 @@ void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
     if (process == NULL) return;
     if (WaitForSingleObject(process, maxWaitMs) == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
-        char text[TRACE_TEXT_BYTES];
-        FormatTrace(text, "[Timeout]still running after %lu ms; no longer waited for",
-                    static_cast<unsigned long>(maxWaitMs));
-        TraceMessage(text);
+        TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
     }
     CloseHandle(process);
 }

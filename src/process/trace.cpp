@@ -17,13 +17,11 @@ namespace {
 const UINT VIEWER_ANSWER_MS = 1000;
 }  // namespace
 
-int FormatTrace(char* out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+namespace {
+int FormatTraceV(char* out, const char* format, va_list args) {
     // The size bound is the payload, not the buffer: a longer text is cut to its first 254
     // characters, which is all a trace message carries.
     int written = vsnprintf(out, TRACE_PAYLOAD_BYTES, format, args);
-    va_end(args);
     if (written < 0) {
         // An encoding error leaves the buffer undefined; send an empty line rather than garbage.
         out[0] = '\0';
@@ -34,6 +32,24 @@ int FormatTrace(char* out, const char* format, ...) {
         written = TRACE_PAYLOAD_BYTES - 1;
     }
     return written;
+}
+}  // namespace
+
+int FormatTrace(char* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int written = FormatTraceV(out, format, args);
+    va_end(args);
+    return written;
+}
+
+void TraceLine(const char* format, ...) {
+    char line[TRACE_TEXT_BYTES];
+    va_list args;
+    va_start(args, format);
+    FormatTraceV(line, format, args);
+    va_end(args);
+    TraceMessage(line);
 }
 
 void TraceMessage(const char* text) {

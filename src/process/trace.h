@@ -6,3 +6,5 @@
 int FormatTrace(char* out, const char* format, ...);
 // Sends `text` (cut to 254 characters) as one WM_COPYDATA message of 255 bytes.
 void TraceMessage(const char* text);
+// FormatTrace into a line of its own, then TraceMessage: one call for each line the tool sends.
+void TraceLine(const char* format, ...);

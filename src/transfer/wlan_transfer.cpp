@@ -38,12 +38,8 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
-    char line[TRACE_TEXT_BYTES];
-    // Fixed words and two numbers: always fits.
-    (void)std::snprintf(line, sizeof line,
-                        "[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
-                        static_cast<unsigned long>(error), found);
-    TraceMessage(line);
+    TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
+              static_cast<unsigned long>(error), found);
 }
 
 void TraceTooLong(const char* what, const char* name, const char* text, int length, int limit) {

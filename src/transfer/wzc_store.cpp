@@ -59,12 +59,10 @@ bool Stop(const char* name, char* stoppedAt) {
 // learn of it, so a backup that does not move the whole series says so, and so does a restore
 // that leaves profiles in the service key.
 void TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
-    char line[TRACE_TEXT_BYTES];
     if (stoppedAt != nullptr && stoppedAt[0] != '\0')
-        FormatTrace(line, "[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
+        TraceLine("[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
     else
-        FormatTrace(line, "[%s]the profiles could not be reached: they stay in the %s", what, where);
-    TraceMessage(line);
+        TraceLine("[%s]the profiles could not be reached: they stay in the %s", what, where);
 }
 
 }  // namespace
