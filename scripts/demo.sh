@@ -4,19 +4,62 @@
 # profiles backed up, the adapter uninstalled and installed again, and the profiles restored.
 # The program shown is the one that ships: the 32-bit corvane.exe, run by Wine 10 in WoW64 mode as
 # a 32-bit program on 64-bit Windows (the first run makes that Wine's chroot, a few minutes).
+# Where this machine's kernel runs no 32-bit code, that Wine cannot start here: the demo then shows
+# the same program built for 64-bit Windows under wine64, and with --emulated (or
+# CORVANE_WIN32_RUNNER=emulated) the shipped image inside an emulated x86-64 machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
 
-echo "Building the 32-bit release programs (corvane.exe, corvane-trace.exe) and the stand-ins..."
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
-bash scripts/wow64-setup
+case "${1:-}" in
+  --emulated) export CORVANE_WIN32_RUNNER=emulated ;;
+  --in-machine) ;;  # scripts/wow64-machine runs the demo this way inside the machine
+  "") ;;
+  *) echo "usage: bash scripts/demo.sh [--emulated]" >&2; exit 2 ;;
+esac
+
+build_programs() {
+  echo "Building the $1 programs (corvane.exe, corvane-trace.exe) and the stand-ins..."
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
+}
+
+if [ "${1:-}" = --in-machine ]; then
+  exec > >(tee -a "${CORVANE_MACHINE_PROGRESS:-/dev/null}") 2>&1
+  preset=win32
+  ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64) in an emulated x86-64 machine"
+else
+  bash scripts/install-deps.sh
+  runner=$(bash scripts/wow64-machine runner)
+  if [ "$runner" = wow64 ]; then
+    preset=win32
+    build_programs win32
+    bash scripts/wow64-setup
+    ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64)"
+  elif [ "${CORVANE_WIN32_RUNNER:-}" = emulated ]; then
+    # The shipped image in the emulated machine: made once (minutes), booted for this demo, which
+    # then runs inside it and shows its lines here as they come.
+    build_programs win32
+    echo "Making or checking the emulated machine (a few minutes the first time)..."
+    bash scripts/wow64-machine ensure
+    out=$root/build/win32/demo-machine
+    mkdir -p "$out"
+    printf 'demo\t1800\tbash %q/scripts/demo.sh --in-machine\n' "$root" >"$out/jobs"
+    bash scripts/wow64-machine run "$out/jobs" "$out" 2400
+    exit "$(cat "$out/demo.rc")"
+  else
+    echo "This machine's kernel runs no 32-bit code, so the shipped 32-bit corvane.exe cannot run here;"
+    echo "shown instead: the same program built for 64-bit Windows, under wine64."
+    echo "(bash scripts/demo.sh --emulated runs the shipped image in an emulated x86-64 machine.)"
+    preset=win64
+    build_programs win64
+    ran="build/win64/corvane.exe, the same program built for 64-bit Windows, under wine64"
+  fi
+fi
 
 source tests/e2e/lib.sh
-build="$root/build/win32"
-echo "Running build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64)."
+build="$root/build/$preset"
+echo "Running $ran."
 
 show_profiles() {
   local title=$1 key=$2 lines
@@ -117,9 +160,11 @@ cycle_win7() {
   echo "    what the netsh stand-in found for each add:"
   e2e_outcomes | grep 'add profile' | sed 's/^/        /'
   [ "$(e2e_outcomes | grep -c 'add profile.*file=exists')" = 2 ] || demo_ok=0
-  echo "    the 32-bit tool on 64-bit Windows turned file-system redirection off around netsh, so every"
-  echo "    start was the 64-bit C:\\windows\\system32\\netsh.exe; starts of the SysWOW64 one: $(e2e_syswow64_starts)"
-  [ "$(e2e_syswow64_starts)" = 0 ] || demo_ok=0
+  if [ "$E2E_BITS" = 32 ]; then
+    echo "    the 32-bit tool on 64-bit Windows turned file-system redirection off around netsh, so every"
+    echo "    start was the 64-bit C:\\windows\\system32\\netsh.exe; starts of the SysWOW64 one: $(e2e_syswow64_starts)"
+    [ "$(e2e_syswow64_starts)" = 0 ] || demo_ok=0
+  fi
   e2e_cleanup
   trap - EXIT
 }
@@ -128,6 +173,7 @@ demo_ok=1
 cycle_xp
 cycle_win7
 echo
+echo "Ran $ran."
 if [ "$demo_ok" = 1 ]; then
   echo "Done: on both machines every profile was saved and put back."
 else

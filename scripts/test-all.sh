@@ -25,7 +25,6 @@ expected_figures=(
   'fuzz_trace: Done [0-9]+ runs'
   '\[ fault sweep \] [0-9]+ faulted runs over [0-9]+ scenarios, 0 inert, 0 losses, 0 leaks, 0 runs not ending'
   '\[ wzc property \] [0-9]+ cases tried'
-  '\[ interrupted runs \] [0-9]+ trials.*\(32-bit image\)'
   '\[ interrupted runs \] [0-9]+ trials.*\(64-bit image\)'
   '\[ version matrix win32 \]'
   '\[ version matrix win64 \]'
@@ -33,9 +32,10 @@ expected_figures=(
   'cppcheck: [0-9]+ findings'
   'ok corvane\.exe: pei-i386'
   '\[ image \] corvane\.exe [0-9.]+ KiB'
+  '\[ 32-bit runs \] (WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
 )
 # What a figure line may be: every expected figure's start, and nothing that matches no test.
-figure_lines='(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ faulted runs over[^&<]*|\[ wzc property \] [0-9]+ cases tried[^&<;]*|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ image \][^&<]*|\[ version matrix [a-z0-9]+ \][^&<]*)'
+figure_lines='(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ faulted runs over[^&<]*|\[ wzc property \] [0-9]+ cases tried[^&<;]*|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ image \][^&<]*|\[ 32-bit runs \][^&<]*|\[ version matrix [a-z0-9]+ \][^&<]*)'
 
 run_preset() {
   local preset=$1
@@ -47,6 +47,12 @@ run_preset() {
     failed_presets+=("$preset (build)")
     total_fail=$((total_fail + 1))
     return
+  fi
+  # In the emulated machine the 32-bit tests run in one boot before CTest hands on their results;
+  # run here, its progress shows as it comes (CTest would show it only at the end).
+  if [ "$preset" = win32 ] && [ "$(cat build/win32/corvane-win32-runner 2>/dev/null)" = emulated ]; then
+    echo "=== win32: the 32-bit tests in the emulated machine (this kernel runs no 32-bit code, or CORVANE_WIN32_RUNNER=emulated)"
+    bash scripts/wow64-machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
   fi
   echo "=== $preset: test"
   # ctest prints "n/N Test #k: name ... Passed" as each test ends; shown as it comes, so a long
@@ -85,6 +91,10 @@ echo
 echo "Figures of this run:"
 cat build/*-results.xml 2>/dev/null | grep -oE "$figure_lines" | sort -u | sed 's/^/  /' | tee build/figures.txt
 
+# The 32-bit image's interrupted runs are a figure wherever it runs natively; the emulated machine
+# leaves that scenario to the 64-bit image (tests/e2e/CMakeLists.txt says which run there).
+[ "$(cat build/win32/corvane-win32-runner 2>/dev/null)" = emulated ] ||
+  expected_figures+=('\[ interrupted runs \] [0-9]+ trials.*\(32-bit image\)')
 missing=()
 for figure in "${expected_figures[@]}"; do
   grep -qE "$figure" build/figures.txt || missing+=("$figure")

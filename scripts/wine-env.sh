@@ -32,7 +32,24 @@ corvane_pick_wine
 # The GUID that tests use for an adapter whose device opens under Wine.
 CORVANE_TEST_DEVICE_GUID='{c0ffee00-1234-4321-abcd-00000000feed}'
 
-# corvane_wine_prefix DIR: make DIR a ready headless prefix unless it is one already.
+# corvane_copy_prefix FROM TO: a prefix of one's own, made from a ready one. Wine 10's prefix holds
+# its builtin DLLs, over a gigabyte, which no test writes: in the emulated machine, where a copy
+# of that takes minutes, the copy links them and copies only the registry files, which wineserver
+# writes. A test that puts a file in place of one of the prefix's own must remove that first
+# (cp --remove-destination), so that the ready prefix stays as it was.
+corvane_copy_prefix() {
+  if [ -n "${CORVANE_IN_MACHINE:-}" ]; then
+    cp -al "$1" "$2" || return 1
+    local reg
+    for reg in "$1"/*.reg; do cp --remove-destination "$reg" "$2/" || return 1; done
+  else
+    cp -a "$1" "$2"
+  fi
+}
+
+# corvane_wine_prefix DIR: make DIR a ready headless prefix unless it is one already. Where
+# CORVANE_READY_PREFIX names a ready one (the emulated machine keeps one on its disk, since a
+# wineboot there takes minutes), DIR is a copy of it.
 corvane_wine_prefix() {
   local prefix=$1
   mkdir -p "$(dirname "$prefix")"
@@ -40,6 +57,10 @@ corvane_wine_prefix() {
     flock 9
     if [ ! -f "$prefix/.corvane-ready" ]; then
       rm -rf "$prefix"
+      if [ -n "${CORVANE_READY_PREFIX:-}" ] && [ -f "$CORVANE_READY_PREFIX/.corvane-ready" ]; then
+        corvane_copy_prefix "$CORVANE_READY_PREFIX" "$prefix" || { echo "corvane_wine_prefix: cannot copy $CORVANE_READY_PREFIX" >&2; exit 1; }
+        exit 0
+      fi
       # A prefix whose boot failed is never marked ready: the next run makes it again instead of
       # every later test failing in a half-made prefix.
       if ! WINEPREFIX="$prefix" "$WINE64" wineboot -i >/dev/null 2>&1 ||

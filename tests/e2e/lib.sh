@@ -19,6 +19,11 @@ E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
 
 E2E_FAILS=0
 E2E_CHECKS=0
+# Timed checks are written for a native run. In the emulated machine, where every program start
+# costs seconds, a step may end later by E2E_SLACK_MS, and two timed starts may drift apart by
+# E2E_JITTER_MS; the pauses themselves and the order of the starts are checked as written.
+E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
+E2E_JITTER_MS=${CORVANE_E2E_JITTER_MS:-0}
 
 e2e_init() {
   E2E_BUILD=$(cd "$1" && pwd)
@@ -28,14 +33,17 @@ e2e_init() {
   source "$E2E_SRC/scripts/wine-env.sh"
   corvane_wine_for_build "$E2E_BUILD"
   if [ "${CORVANE_WINE:-}" = wow64 ]; then E2E_BITS=32; else E2E_BITS=64; fi
-  E2E_WORK="$E2E_BUILD/e2e-work/$E2E_NAME"
+  # The emulated machine keeps scenarios on its own disk (CORVANE_E2E_WORK).
+  E2E_WORK="${CORVANE_E2E_WORK:-$E2E_BUILD/e2e-work}/$E2E_NAME"
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK"
   # One ready prefix per build folder, copied for every scenario: a copy takes seconds, a
   # wineboot many more.
-  corvane_wine_prefix "$E2E_BUILD/e2e-template"
+  # (The emulated machine has a ready one of its own: CORVANE_READY_PREFIX.)
+  local template=${CORVANE_READY_PREFIX:-$E2E_BUILD/e2e-template}
+  corvane_wine_prefix "$template"
   export WINEPREFIX="$E2E_WORK/prefix"
-  cp -a "$E2E_BUILD/e2e-template" "$WINEPREFIX"
+  corvane_copy_prefix "$template" "$WINEPREFIX"
   E2E_APP="$WINEPREFIX/drive_c/corvane"
   mkdir -p "$E2E_APP"
   local f
@@ -45,13 +53,16 @@ e2e_init() {
   # netsh lives in the system folder, in place of Wine's own, which the override sets aside. On
   # 64-bit Windows a 32-bit program gets SysWOW64's netsh while redirection is on; that one is a
   # stand-in which tags its records, so a test sees when it was started.
-  cp "$E2E_BUILD/system32/netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe" ||
+  cp --remove-destination "$E2E_BUILD/system32/netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe" ||
     { echo "missing $E2E_BUILD/system32/netsh.exe"; exit 1; }
   if [ -f "$E2E_BUILD/syswow64/netsh.exe" ]; then
-    cp "$E2E_BUILD/syswow64/netsh.exe" "$WINEPREFIX/drive_c/windows/syswow64/netsh.exe" ||
+    cp --remove-destination "$E2E_BUILD/syswow64/netsh.exe" "$WINEPREFIX/drive_c/windows/syswow64/netsh.exe" ||
       { echo "the prefix has no syswow64 folder"; exit 1; }
   fi
   case ";$WINEDLLOVERRIDES;" in *";netsh.exe=n;"*) ;; *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n" ;; esac
+  # In the emulated machine a wineserver started afresh for each program costs seconds: keep one
+  # for the whole scenario (e2e_cleanup ends it).
+  [ -z "${CORVANE_IN_MACHINE:-}" ] || "$WINESERVER" -p
   E2E_DOUBLES_LOG="$E2E_WORK/doubles.log"
   E2E_TRACE_LOG="$E2E_WORK/trace.log"
   : >"$E2E_DOUBLES_LOG"
@@ -124,10 +135,10 @@ e2e_commands_since() {
 }
 
 # The tool never waits for its children, so a double may log its start after the tool has ended:
-# wait (up to 15 s) until N starts since a time are in the log.
+# wait (up to 15 s, and the slack) until N starts since a time are in the log.
 e2e_wait_starts() {
   local n=$1 since=$2 i
-  for i in $(seq 150); do
+  for i in $(seq $((150 + E2E_SLACK_MS / 100))); do
     [ "$(awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s' "$E2E_DOUBLES_LOG" | wc -l)" -ge "$n" ] && return 0
     sleep 0.1
   done

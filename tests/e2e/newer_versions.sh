@@ -27,7 +27,7 @@ for version in win8 win10; do
   e2e_run_tool /b "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   e2e_wait_starts 1 "$start"
-  sleep 1  # a netsh start would have logged itself by now
+  sleep $((1 + E2E_SLACK_MS / 10000))  # a netsh start would have logged itself by now
   e2e_check "$version /b: the tool started only the rescan" e2e_same "$(traced_since "$mark")" "devcon rescan"
   e2e_check "$version /b: the doubles saw only the rescan" \
     e2e_same "$(e2e_commands_since "$start" | cut -d' ' -f2-)" "devcon rescan"
@@ -40,7 +40,7 @@ for version in win8 win10; do
   e2e_wait_starts 2 "$start"
   expected_backup="devcon rescan
 netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
-  e2e_check "$version /b /newer: ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000
+  e2e_check "$version /b /newer: ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_SLACK_MS))
   e2e_check "$version /b /newer: rescan, then one export into ProfileBackup for the connection" \
     e2e_same "$(traced_since "$mark")" "$expected_backup"
   e2e_check "$version /b /newer: the doubles were started with exactly those command lines" \
@@ -74,10 +74,10 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
   device_at=$(($(cat "$appeared") - start))
   e2e_check "$version /r /NEWER: first add only once the device opened (device ${device_at} ms, add ${t1:-none} ms)" \
-    e2e_between "${t1:-0}" "$device_at" 30000
-  e2e_check "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" 2800 4000
+    e2e_between "${t1:-0}" "$device_at" $((30000 + E2E_SLACK_MS))
+  e2e_check "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" $((2800 - E2E_JITTER_MS)) $((4000 + E2E_JITTER_MS))
   e2e_check "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
-    e2e_between "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500
+    e2e_between "$((E2E_RUN_MS - ${t2:-0}))" $((2800 - E2E_JITTER_MS)) $((4500 + E2E_SLACK_MS))
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 

@@ -16,7 +16,7 @@ probe="$build/e2e-progs/osversion_probe.exe"
 [ -f "$probe" ] || { echo "missing $probe (build the osversion_probe target)"; exit 1; }
 if [ "${CORVANE_WINE:-}" = wow64 ]; then image=win32; else image=win64; fi
 
-work="$build/e2e-work/os_version"
+work="${CORVANE_E2E_WORK:-$build/e2e-work}/os_version"
 rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX="$work/prefix"
