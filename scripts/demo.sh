@@ -44,7 +44,7 @@ else
     bash scripts/wow64-machine ensure
     out=$root/build/win32/demo-machine
     mkdir -p "$out"
-    printf 'demo\t1800\tbash %q/scripts/demo.sh --in-machine\n' "$root" >"$out/jobs"
+    printf 'demo\t1800\t-\tbash %q/scripts/demo.sh --in-machine\n' "$root" >"$out/jobs"
     bash scripts/wow64-machine run "$out/jobs" "$out" 2400
     exit "$(cat "$out/demo.rc")"
   else

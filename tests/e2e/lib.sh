@@ -20,10 +20,10 @@ E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
 E2E_FAILS=0
 E2E_CHECKS=0
 # Timed checks are written for a native run. In the emulated machine, where every program start
-# costs seconds, a step may end later by E2E_SLACK_MS, and two timed starts may drift apart by
-# E2E_JITTER_MS; the pauses themselves and the order of the starts are checked as written.
+# costs seconds and varies by seconds, a step may end later by E2E_SLACK_MS, and the pauses between
+# two starts are not timed (e2e_check_pause): the order and the commands are checked as everywhere,
+# the pauses on the native runs of both images.
 E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
-E2E_JITTER_MS=${CORVANE_E2E_JITTER_MS:-0}
 
 e2e_init() {
   E2E_BUILD=$(cd "$1" && pwd)
@@ -166,6 +166,14 @@ e2e_check() {
 }
 
 e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
+# e2e_check_pause WHAT MS LOW HIGH: the time between two starts, as the doubles logged them.
+e2e_check_pause() {
+  if [ "$E2E_SLACK_MS" -gt 0 ]; then
+    echo "  --    $1: not timed in the emulated machine"
+  else
+    e2e_check "$1" e2e_between "$2" "$3" "$4"
+  fi
+}
 e2e_same() { [ "$1" = "$2" ]; }
 e2e_file_has_line() { grep -qxF -- "$2" "$1"; }
 

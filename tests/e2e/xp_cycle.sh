@@ -49,8 +49,8 @@ devcon enable *PID_BBBB*"
 t_disable=$(echo "$commands" | sed -n 2p | cut -d' ' -f1)
 t_enable=$(echo "$commands" | sed -n 3p | cut -d' ' -f1)
 e2e_check "disable came once the device opened (8 s to 22 s after the start: ${t_disable} ms)" e2e_between "${t_disable:-0}" 8000 $((22000 + E2E_SLACK_MS))
-e2e_check "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" e2e_between "$((t_enable - t_disable))" $((12500 - E2E_JITTER_MS)) $((15000 + E2E_JITTER_MS))
-e2e_check "run ended right after enable (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t_enable))" $((-500 - E2E_JITTER_MS)) $((4000 + E2E_SLACK_MS))
+e2e_check_pause "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" "$((t_enable - t_disable))" 12500 15000
+e2e_check_pause "run ended right after enable (${E2E_RUN_MS} ms)" "$((E2E_RUN_MS - t_enable))" -500 4000
 e2e_check "profiles are back in the interface key, bytes intact" e2e_same "$(echo "$iface" | grep '^Static#')" \
 "Static#0000 type=3 size=890 pattern=0+zeros
 Static#0001 type=3 size=890 pattern=1+zeros
