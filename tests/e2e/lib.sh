@@ -20,9 +20,9 @@ E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
 E2E_FAILS=0
 E2E_CHECKS=0
 # Timed checks are written for a native run. In the emulated machine, where every program start
-# costs seconds and varies by seconds, a step may end later by E2E_SLACK_MS, and the pauses between
-# two starts are not timed (e2e_check_pause): the order and the commands are checked as everywhere,
-# the pauses on the native runs of both images.
+# costs seconds and varies by seconds, a step may end later by E2E_SLACK_MS, and what holds only at
+# native speed is not checked (e2e_check_timed): the order and the commands are checked as
+# everywhere, the pauses on the native runs of both images.
 E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
 
 e2e_init() {
@@ -166,12 +166,14 @@ e2e_check() {
 }
 
 e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
-# e2e_check_pause WHAT MS LOW HIGH: the time between two starts, as the doubles logged them.
-e2e_check_pause() {
+# e2e_check_timed WHAT COMMAND...: a check that holds only at native speed (the pause between two
+# starts as the doubles logged them, a window hidden within 500 ms); not made in the emulated
+# machine.
+e2e_check_timed() {
   if [ "$E2E_SLACK_MS" -gt 0 ]; then
     echo "  --    $1: not timed in the emulated machine"
   else
-    e2e_check "$1" e2e_between "$2" "$3" "$4"
+    e2e_check "$@"
   fi
 }
 e2e_same() { [ "$1" = "$2" ]; }

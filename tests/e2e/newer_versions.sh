@@ -75,9 +75,9 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   device_at=$(($(cat "$appeared") - start))
   e2e_check "$version /r /NEWER: first add only once the device opened (device ${device_at} ms, add ${t1:-none} ms)" \
     e2e_between "${t1:-0}" "$device_at" $((30000 + E2E_SLACK_MS))
-  e2e_check_pause "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" "$((${t2:-0} - ${t1:-0}))" 2800 4000
-  e2e_check_pause "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
-    "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500
+  e2e_check_timed "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" 2800 4000
+  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
+    e2e_between "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 

@@ -45,8 +45,8 @@ done <<<"$files"
 e2e_check "every exported file was added, each command exact" e2e_same "$(echo "$adds" | cut -d' ' -f2- | sort)" "$(printf '%s' "$expected" | sort)"
 t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
 t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
-e2e_check_pause "adds 3 s apart ($((t2 - t1)) ms)" "$((t2 - t1))" 2800 4000
-e2e_check_pause "run ended 3 s after the last add (${E2E_RUN_MS} ms)" "$((E2E_RUN_MS - t2))" 2800 4500
+e2e_check_timed "adds 3 s apart ($((t2 - t1)) ms)" e2e_between "$((t2 - t1))" 2800 4000
+e2e_check_timed "run ended 3 s after the last add (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t2))" 2800 4500
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
 e2e_check "every netsh start was system32's, none SysWOW64's ($(e2e_syswow64_starts) from SysWOW64)" \

@@ -49,8 +49,8 @@ devcon enable *PID_BBBB*"
 t_disable=$(echo "$commands" | sed -n 2p | cut -d' ' -f1)
 t_enable=$(echo "$commands" | sed -n 3p | cut -d' ' -f1)
 e2e_check "disable came once the device opened (8 s to 22 s after the start: ${t_disable} ms)" e2e_between "${t_disable:-0}" 8000 $((22000 + E2E_SLACK_MS))
-e2e_check_pause "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" "$((t_enable - t_disable))" 12500 15000
-e2e_check_pause "run ended right after enable (${E2E_RUN_MS} ms)" "$((E2E_RUN_MS - t_enable))" -500 4000
+e2e_check_timed "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" e2e_between "$((t_enable - t_disable))" 12500 15000
+e2e_check_timed "run ended right after enable (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t_enable))" -500 4000
 e2e_check "profiles are back in the interface key, bytes intact" e2e_same "$(echo "$iface" | grep '^Static#')" \
 "Static#0000 type=3 size=890 pattern=0+zeros
 Static#0001 type=3 size=890 pattern=1+zeros
@@ -59,6 +59,6 @@ e2e_check "service key holds none any more" e2e_same "$(echo "$service" | grep -
 e2e_check "trace shows every start with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" "4/4"
 e2e_check "trace holds the disable command as started" e2e_file_has_line "$E2E_TRACE_LOG" '[CreateProcess]cmdLine=devcon disable *PID_BBBB*'
 watch=$(cat "$E2E_WORK/watch.txt")
-e2e_check "host window existed and was never visible after its first paint ($watch)" \
+e2e_check_timed "host window existed and was never visible after its first paint ($watch)" \
   bash -c '[[ "$1" =~ existed=([0-9]+)\ .*visible-late=0$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]' _ "$watch"
 e2e_finish
