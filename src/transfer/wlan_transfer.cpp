@@ -106,6 +106,20 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
         return false;
     }
 
+    // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
+    // and the uninstall that follows would take the profiles with it. An existing folder is left
+    // as it is (the tool never empties it).
+    if (CreateDirectoryA(folder, nullptr)) {
+        TraceLine("[Created]the profile folder %s, which was missing", folder);
+    } else {
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            TraceLine("[Not saved]the profile folder %s was missing and could not be made: error %lu", folder,
+                      static_cast<unsigned long>(error));
+            return false;
+        }
+    }
+
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
     RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
