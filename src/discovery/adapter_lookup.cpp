@@ -81,7 +81,7 @@ bool MatchesPrefix(const char* registryText, const char* callerText) {
 }
 
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report) {
-    LookupReport unused;
+    LookupReport unused{LookupOutcome::NoMatch, ERROR_SUCCESS};
     LookupReport& result = report != nullptr ? *report : unused;
     result = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
 

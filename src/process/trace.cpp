@@ -115,7 +115,7 @@ void TraceMessageW(const wchar_t* text) {
 
 void TraceWithName(const char* before, const wchar_t* name, const char* after) {
     // A message holds 254 characters at most, so the rest of a longer line need not be kept.
-    wchar_t line[TRACE_TEXT_BYTES];
+    wchar_t line[TRACE_TEXT_BYTES] = {};
     WideLine(line, TRACE_TEXT_BYTES).AddAscii(before).Add(name).AddAscii(after);
     TraceMessageW(line);
 }

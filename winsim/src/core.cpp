@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "internal.h"
 
@@ -261,7 +262,7 @@ bool Recording() { return core().recording; }
 std::string Utf8(const wchar_t* text, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]);
+        uint32_t c = static_cast<uint32_t>(static_cast<std::make_unsigned<wchar_t>::type>(text[i]));
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {

@@ -1062,6 +1062,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(lpMultiByteStr, out.data(), out.size());
+    // As Windows: a terminator only when the text converted had one.
+    std::copy(out.begin(), out.end(), lpMultiByteStr);
     return static_cast<int>(out.size());
 }
