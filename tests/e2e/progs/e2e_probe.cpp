@@ -19,8 +19,10 @@
 //   e2e_probe wait-window CLASS TITLE MS      exit 0 once the window exists, 1 after MS
 //   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
 //   e2e_probe watch-title TITLE MS            samples every 50 ms for MS: how often a top-level
-//                                             window with that title existed, and how often it
-//                                             was visible (after the first 500 ms it has been)
+//                                             window with that title existed, how often it was
+//                                             visible, and how often late: visible again after
+//                                             it had been seen hidden, or still visible 500 ms
+//                                             after it was first seen visible
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -187,13 +189,23 @@ int CloseWindow(const char* cls, const char* title) {
 int WatchTitle(const char* title, int ms) {
     int existed = 0, visible = 0, visibleLate = 0;
     DWORD start = GetTickCount();
+    // A dialog is shown once its initialisation has ended and hides on its first paint; how long
+    // the initialisation takes depends on the machine's load, so the clock starts when the
+    // window is first seen visible. Late is visible again after it was seen hidden, or still
+    // visible 500 ms after it was first seen so.
+    bool seenVisible = false, hiddenSince = false;
+    DWORD firstVisible = 0;
     while (static_cast<int>(GetTickCount() - start) < ms) {
         HWND w = FindWindowA(nullptr, title);
         if (w) {
             ++existed;
             if (IsWindowVisible(w)) {
                 ++visible;
-                if (GetTickCount() - start > 500) ++visibleLate;
+                if (!seenVisible) firstVisible = GetTickCount();
+                seenVisible = true;
+                if (hiddenSince || GetTickCount() - firstVisible > 500) ++visibleLate;
+            } else if (seenVisible) {
+                hiddenSince = true;
             }
         }
         Sleep(50);
