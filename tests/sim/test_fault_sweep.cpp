@@ -39,8 +39,8 @@ DWORD ErrorFor(const std::string& function) {
     static const std::map<std::string, DWORD> errors = {
         {"CloseHandle", ERROR_INVALID_HANDLE},
         {"FindClose", ERROR_INVALID_HANDLE},
-        {"FindNextFileA", ERROR_NOT_ENOUGH_MEMORY},
-        {"GetModuleFileNameA", ERROR_NOT_ENOUGH_MEMORY},
+        {"FindNextFileW", ERROR_NOT_ENOUGH_MEMORY},
+        {"GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetVersionExA", ERROR_INVALID_PARAMETER},
         {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND},
@@ -315,8 +315,8 @@ bool SameCommand(const std::string& got, const std::string& clean) {
 // folder. Their failure explains a command that never came, when it hit before that command.
 bool Prerequisite(const std::string& function) {
     static const char* const calls[] = {"DialogBoxParamA", "SetTimer",           "RegOpenKeyExA",
-                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameA",
-                                        "FindFirstFileA"};
+                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameW",
+                                        "FindFirstFileW"};
     for (const char* c : calls)
         if (function == c) return true;
     return false;
@@ -346,7 +346,7 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
         }
         // The trace says so: a refusal, a listing that ended early (what it found is added), or
         // the start itself reported as failed before CreateProcessA could be called.
-        bool traced = Traced("[Refused]") || Traced("[Incomplete]");
+        bool traced = Traced("[Refused]") || Traced("[Incomplete]") || Traced("[Not saved]");
         for (const std::string& line : TraceLines())
             traced = traced || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
                                 SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
@@ -404,7 +404,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         std::vector<int> cleanAt;  // the call index of each netsh start
         for (int n = 1; n <= last; ++n) {
             names.push_back(winsim::NameOfCall(n));
-            if (names.back() == "CreateProcessA") cleanAt.push_back(n);
+            if (names.back() == "CreateProcessW") cleanAt.push_back(n);
         }
         std::vector<std::pair<int, int>> world = g_worldCalls;
         std::vector<std::string> cleanNetsh = NetshCommands();
