@@ -58,9 +58,15 @@ void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
     HANDLE process = NULL;
     StartHidden(cmdLine, &process);
     if (process == NULL) return;
-    if (WaitForSingleObject(process, maxWaitMs) == WAIT_TIMEOUT) {
+    DWORD waited = WaitForSingleObject(process, maxWaitMs);
+    if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
         TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
+    } else if (waited != WAIT_OBJECT_0) {
+        // A wait that fails returns at once: the run would end while the command may still be at
+        // work, which looks exactly like a finished one unless the viewer is told.
+        TraceLine("[Wait]could not wait for it (error %lu); it may still be running",
+                  static_cast<unsigned long>(GetLastError()));
     }
     CloseHandle(process);
 }

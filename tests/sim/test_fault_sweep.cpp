@@ -128,10 +128,13 @@ void StageXpRestoreMinimised() {
     winsim::SetIconic(true);
 }
 
+// The export takes a while, as on a real machine: a backup that stops waiting for it early ends
+// before its profiles are written.
 void StageWin7Backup(bool wow64) {
     SetWindows(6, 1, wow64);
     Viewer();
     InstallAdapter();
+    winsim::SetProgramRunTime("netsh", 1500);
 }
 
 void StageWin7Restore(bool wow64) {
@@ -143,10 +146,30 @@ void StageWin7Restore(bool wow64) {
     WorldAt(9000, [] { winsim::AddDevice(std::string("\\\\.\\") + kGuid); });
 }
 
+// devcon in a tools folder on PATH only, not beside the tool nor in the system folders: the
+// program search must walk every place before it finds it.
+void StageXpRestoreDevconOnPath() {
+    StageXpRestore();
+    ::DeleteFileA("C:\\Program Files\\Corvane\\devcon.exe");
+    winsim::AddFile("C:\\Tools\\devcon.exe");
+    winsim::SetEnvironment("PATH", "C:\\Windows\\system32;C:\\Windows;C:\\Tools");
+}
+
+// devcon in the Windows folder, which PATH does not name: found only by asking for that folder.
+void StageXpBackupDevconInWindows() {
+    StageXpBackup();
+    ::DeleteFileA("C:\\Program Files\\Corvane\\devcon.exe");
+    winsim::AddFile("C:\\Windows\\devcon.exe");
+    winsim::SetEnvironment("PATH", "C:\\Windows\\system32");
+}
+
 const Scenario kScenarios[] = {
     {"Windows XP backup", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB", StageXpBackup},
+    {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB",
+     StageXpBackupDevconInWindows},
     {"Windows XP restore", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestore},
     {"Windows XP restore, minimised", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
+    {"Windows XP restore, devcon on PATH", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
     {"Windows 7 backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
     {"Windows 7 restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
     // The release build is 32-bit: on 64-bit Windows 7 the redirection calls join in.
@@ -375,6 +398,37 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
     }
 }
 
+// Everything a user, the installer or the trace viewer can see of a run: the registry and the file
+// system it leaves, every program started (when, which file, with redirection on or off, whether it
+// started), every trace line and when it came, what the window showed, and when the run ended. Two
+// runs with the same text cannot be told apart from outside.
+std::string Observed() {
+    std::string out = winsim::RegistryDump() + winsim::FileSystemDump();
+    for (const auto& p : winsim::Processes())
+        out += "start " + std::to_string(p.t) + " " + p.image + " | " + p.cmdLine +
+               (p.redirectionOff ? " | redirection off" : " | redirection on") + (p.started ? "" : " | failed") + "\n";
+    for (const auto& line : winsim::CopyDataReceived(g_viewer))
+        out += "trace " + std::to_string(line.t) + " " +
+               std::string(line.payload.begin(), std::find(line.payload.begin(), line.payload.end(), 0)) + "\n";
+    for (const auto& e : RunEvents({"show", "seticon", "erase-bkgnd", "draw-icon", "dialog-end"}))
+        out += std::to_string(e.t) + " " + e.kind + " " + e.detail + "\n";
+    out += winsim::RedirectionOff() ? "redirection left off\n" : "";
+    return out;
+}
+
+// The installer removes the adapter as soon as a backup ends: an export that was started must have
+// ended by then, or the trace must say that it may not have.
+void CheckExportWaited(Outcome& o) {
+    bool started = false;
+    for (const auto& p : winsim::Processes())
+        started = started || (p.started && p.cmdLine.compare(0, 18, "netsh wlan export ") == 0);
+    if (!started) return;
+    bool ended = false;
+    for (const auto& e : RunEvents({"wait"})) ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
+    if (!ended && !Traced("[Timeout]") && !Traced("[Wait]"))
+        o.losses.push_back("the backup ended before its export had, and the trace does not say so");
+}
+
 std::string Join(const std::vector<std::string>& v) {
     std::string out;
     for (const auto& s : v) out += (out.empty() ? "" : "; ") + s;
@@ -390,8 +444,73 @@ bool NeverFaulted(const std::string& function) { return function == "EndDialog";
 
 bool IsWow64Scenario(const Scenario& s) { return std::strstr(s.name, "64-bit") != nullptr; }
 
+// Functions whose failure left every run of every scenario exactly as the clean run, each with the
+// reason why no failure of it can change what a user sees. A function whose faults all go unseen must
+// be listed here or given a scenario where its failure shows; one listed here whose failure shows
+// somewhere has outgrown its reason, and the sweep fails until the list is looked at again.
+const std::map<std::string, const char*> kReviewedNoEffect = {
+    {"CloseHandle", "the tool closes each process, thread and device handle when done with it and reads nothing "
+                    "from the answer; the handle is gone either way"},
+    {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
+    {"FindClose", "the listing has been read to its end when the search is closed"},
+    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
+                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
+    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
+                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
+    {"InitCommonControlsEx", "the hidden dialog holds only user32's own controls; nothing it shows needs a "
+                             "common control's class"},
+};
+
+// Every call of the clean run is either faulted or stated as not: the world's own calls and the
+// calls of EndDialog. A sweep that tried fewer proves less than its figure says.
+void CheckEveryCallTried(const char* scenario, int first, int last, int tried, int unfaulted, int worldCalls,
+                         int fired) {
+    EXPECT_GT(tried, 0) << scenario << ": no call was faulted";
+    EXPECT_EQ(tried + unfaulted + worldCalls, last - first + 1)
+        << scenario << ": " << tried << " faulted, " << unfaulted << " not faulted by rule and " << worldCalls
+        << " of the world's, of the " << last - first + 1 << " calls of the clean run";
+    EXPECT_EQ(fired, tried) << scenario << ": faulted runs in which the fault never fired";
+}
+
+// "CloseHandle 42, RegCloseKey 40" and whether every function whose faults all went unseen is
+// reviewed; failures name what does not match.
+std::string NoEffectByFunction(const std::map<std::string, int>& faulted, const std::map<std::string, int>& unseen,
+                               bool* reviewed) {
+    std::vector<std::pair<int, std::string>> order;
+    for (const auto& f : unseen)
+        if (f.second > 0) order.emplace_back(-f.second, f.first);
+    std::sort(order.begin(), order.end());
+    std::string out;
+    for (const auto& f : order) out += (out.empty() ? "" : ", ") + f.second + " " + std::to_string(-f.first);
+    *reviewed = true;
+    for (const auto& f : faulted) {
+        auto u = unseen.find(f.first);
+        bool allUnseen = u != unseen.end() && u->second == f.second;
+        bool listed = kReviewedNoEffect.count(f.first) > 0;
+        if (allUnseen && !listed) {
+            *reviewed = false;
+            ADD_FAILURE() << "every faulted run of " << f.first << " (" << f.second
+                          << ") looks exactly like the clean run: give it a scenario where its failure shows, or "
+                             "list it in kReviewedNoEffect with the reason it cannot show";
+        }
+        if (!allUnseen && listed) {
+            *reviewed = false;
+            ADD_FAILURE() << f.first << " is listed as a failure nobody can see, but "
+                          << f.second - (u == unseen.end() ? 0 : u->second) << " of its " << f.second
+                          << " faulted runs differ from the clean run: its reason no longer holds";
+        }
+    }
+    for (const auto& r : kReviewedNoEffect)
+        if (faulted.count(r.first) == 0) {
+            *reviewed = false;
+            ADD_FAILURE() << r.first << " is listed as a failure nobody can see, but no scenario calls it";
+        }
+    return out;
+}
+
 TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
-    int runs = 0, inert = 0, unfaulted = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
+    int runs = 0, unfaulted = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
+    std::map<std::string, int> faulted, unseen;  // by function: faulted runs, and those no one could tell apart
     g_backupsExplained = 0;
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
@@ -407,6 +526,9 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
             if (names.back() == "CreateProcessA") cleanAt.push_back(n);
         }
         std::vector<std::pair<int, int>> world = g_worldCalls;
+        int worldCalls = 0;
+        for (const auto& r : world) worldCalls += r.second - r.first + 1;
+        const std::string cleanObserved = Observed();
         std::vector<std::string> cleanNetsh = NetshCommands();
         // CreateProcessA starts devcon too: keep the indexes of the netsh starts only.
         {
@@ -439,20 +561,23 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         }
 
         std::map<std::string, int> perFunction;
-        int tried = 0;
+        int tried = 0, fired = 0, skipped = 0;
         for (int n = first; n <= last; ++n) {
             bool worlds = false;
             for (const auto& r : world) worlds = worlds || (n >= r.first && n <= r.second);
             if (worlds) continue;
             Fault f{n, names[static_cast<size_t>(n - 1)]};
             if (NeverFaulted(f.function)) {
-                ++unfaulted;
+                ++skipped;
                 continue;
             }
             RunScenario(s, n, ErrorFor(f.function));
             ++tried;
+            fired += winsim::FaultFired();
             ++perFunction[f.function];
-            inert += winsim::IsInert(f.function);
+            ++faulted[f.function];
+            // Read before the checks below, which play the reinstall on the registry.
+            if (Observed() == cleanObserved) ++unseen[f.function];
 
             Outcome o;
             CheckEnded(o, f.function == "DialogBoxParamA");
@@ -463,6 +588,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
                 CheckWzcRestore(o);
             else
                 CheckNetshCommands(o, cleanNetsh, cleanAt, IsWow64Scenario(s), f);
+            if (s.store == Store::Netsh && backup) CheckExportWaited(o);
             runsStuck += !o.stuck.empty();
             runsLeaking += !o.leaks.empty();
             runsLosing += !o.losses.empty();
@@ -472,23 +598,31 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
                               << (o.leaks.empty() ? "" : "; ") << Join(o.losses);
             }
         }
+        CheckEveryCallTried(s.name, first, last, tried, skipped, worldCalls, fired);
         runs += tried;
+        unfaulted += skipped;
 
         std::string breakdown;
         for (const auto& f : perFunction) breakdown += " " + f.first + "=" + std::to_string(f.second);
         std::printf("[ fault sweep ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
                     breakdown.c_str());
     }
+    int noEffect = 0;
+    for (const auto& f : unseen) noEffect += f.second;
+    bool reviewed = false;
+    std::string byFunction = NoEffectByFunction(faulted, unseen, &reviewed);
     const int scenarios = static_cast<int>(sizeof kScenarios / sizeof kScenarios[0]);
     RecordProperty("scenarios", scenarios);
     RecordProperty("faulted_runs", runs);
-    RecordProperty("inert", inert);
+    RecordProperty("no_visible_effect", noEffect);
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
-    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d inert, %d losses, %d leaks, %d runs not ending "
-                "(%d backups that kept profiles back said so or never reached them; %d calls of EndDialog not faulted)\n",
-                runs, scenarios, inert, runsLosing, runsLeaking, runsStuck, g_backupsExplained, unfaulted);
+    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
+                "leaks, %d runs not ending (%d backups that kept profiles back said so or never reached them; %d calls of EndDialog not "
+                "faulted)\n",
+                runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing,
+                runsLeaking, runsStuck, g_backupsExplained, unfaulted);
 }
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------

@@ -309,6 +309,11 @@ std::string DumpTimeline() {
     return os.str();
 }
 
+bool IsKind(const Event& e, const char* kind) {
+    CheckKind(kind);
+    return e.kind == kind;
+}
+
 void Record(const char* kind, const std::string& detail) {
     ++core().kindCounts[CheckKind(kind)];
     if (core().recording) core().timeline.push_back(Event{core().now, kind, detail});
