@@ -604,7 +604,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
 
         std::string breakdown;
         for (const auto& f : perFunction) breakdown += " " + f.first + "=" + std::to_string(f.second);
-        std::printf("[ fault sweep ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
+        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
                     breakdown.c_str());
     }
     int noEffect = 0;
