@@ -390,7 +390,7 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
             o.losses.push_back("the 32-bit netsh started, and the trace does not say so: " + c.cmdLine);
     int off = 0;
     for (const auto& e : RunEvents({"redirect-off", "redirect-on"})) {
-        off += e.kind == "redirect-off" ? 1 : -1;
+        off += winsim::IsKind(e, "redirect-off") ? 1 : -1;
         if (off < 0 || !e.detail.empty()) {
             o.losses.push_back("redirection turned on without having been turned off");
             break;
@@ -640,6 +640,7 @@ TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
     winsim::Reset();
     EXPECT_DEATH(winsim::Events({"reg-sett"}), "unknown event kind \"reg-sett\"");
     EXPECT_DEATH(winsim::Record("reg-writ", ""), "unknown event kind \"reg-writ\"");
+    EXPECT_DEATH(winsim::IsKind(winsim::Event{0, "reg-set", ""}, "reg-sets"), "unknown event kind \"reg-sets\"");
     EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
     EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
     EXPECT_DEATH(winsim::IsInert("ShowWindows"), "unknown platform function \"ShowWindows\"");

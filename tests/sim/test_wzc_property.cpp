@@ -85,7 +85,7 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
     std::vector<std::string> seen;
     for (size_t i = start; i < winsim::Timeline().size(); ++i) {
         const winsim::Event& e = winsim::Timeline()[i];
-        if (e.kind == "reg-set" || e.kind == "reg-delete") seen.push_back(e.kind + " " + e.detail);
+        if (winsim::IsKind(e, "reg-set") || winsim::IsKind(e, "reg-delete")) seen.push_back(e.kind + " " + e.detail);
     }
     std::string iface = std::string("HKLM\\") + InterfacePath();
     std::string service = std::string("HKLM\\") + kService;
