@@ -3,6 +3,7 @@
 #pragma once
 #include "app/framework.h"
 #include "app/run_request.h"
+#include "discovery/adapter_lookup.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
 
@@ -17,6 +18,8 @@ public:
     InstanceId m_instanceId;
     // Watchdog ticks counted so far.
     int m_nTicks;
+    // How the restore's last lookup ended, for the line that says why a restore gave up.
+    LookupReport m_lastLookup;
 
     HICON m_hIcon;
 
@@ -26,5 +29,6 @@ public:
     HCURSOR OnQueryDragIcon();
 
 protected:
+    void TraceGaveUp() const;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -153,7 +153,18 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE) {
+        // No folder, or no profile in it, is a restore with nothing to do; any other answer is a
+        // folder that could not be read, and its profiles are not added.
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+            TraceLine("[No profiles]no *.xml file in %.*s; nothing to add",
+                      static_cast<int>(std::strlen(folderPrefix) - 1), folderPrefix);
+        else
+            TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
+                      static_cast<unsigned long>(error));
+        return false;
+    }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
     int listed = 0;
