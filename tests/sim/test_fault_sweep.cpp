@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/os_version.h"
 #include "sim_fixture.h"
 
 using namespace simtest;
@@ -214,6 +216,62 @@ bool Traced(const char* start) {
     return false;
 }
 
+// A line with the tag that reports the error the fault injected ("error 5", not "error 50"): the
+// tool says why it did less, and the why is the failure that was made to happen.
+bool TracedWithError(const char* tag, const Fault& f) {
+    const std::string error = "error " + std::to_string(ErrorFor(f.function));
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind(tag, 0) != 0) continue;
+        for (size_t at = line.find(error); at != std::string::npos; at = line.find(error, at + 1)) {
+            size_t end = at + error.size();
+            if (end == line.size() || line[end] < '0' || line[end] > '9') return true;
+        }
+    }
+    return false;
+}
+
+// Where the trace says a move of the profile store stopped: the index of "[tag]stopped at
+// Static#NNNN", kUnreached for "[tag]the profiles could not be reached", kSilent for neither.
+const int kUnreached = -1;
+const int kSilent = -2;
+int StoppedAt(const char* tag) {
+    const std::string stopped = std::string(tag) + "stopped at Static#";
+    const std::string unreached = std::string(tag) + "the profiles could not be reached";
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind(stopped, 0) == 0) return std::atoi(line.c_str() + stopped.size());
+        if (line.rfind(unreached, 0) == 0) return kUnreached;
+    }
+    return kSilent;
+}
+
+// The version code the run's first line reports, or -1 without one.
+int RunLineCode() {
+    const std::string code = "version code ";
+    for (const std::string& line : TraceLines())
+        if (line.rfind("[Run]", 0) == 0 && line.find(code) != std::string::npos)
+            return std::atoi(line.c_str() + line.find(code) + code.size());
+    return -1;
+}
+
+// The profiles `missing` were not moved. That is no loss when the trace says why, tied to what
+// failed: the move stopped at a profile no later than any of them, the store could not be
+// reached, or the run ended early on the injected error (the lookup of a backup, the run's window
+// or timers). A run that neither moved them nor said why loses them.
+bool MoveExplained(Outcome& o, const char* tag, const std::vector<int>& missing, const Fault& f, const char* what) {
+    if (missing.empty()) return true;
+    int stopped = StoppedAt(tag);
+    if (stopped >= 0) {
+        for (int i : missing)
+            if (i < stopped)
+                o.losses.push_back(StaticName(i) + " " + what + ", though the trace says the move stopped at the later " +
+                                   StaticName(stopped));
+        return true;
+    }
+    if (stopped == kUnreached || TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f)) return true;
+    for (int i : missing) o.losses.push_back(StaticName(i) + " " + what + ", and the run never said why");
+    return false;
+}
+
 void CheckEnded(Outcome& o, bool dialogFailed) {
     if (!winsim::Events({"dialog-stuck"}).empty()) o.stuck.push_back("the run never ended");
     // A dialog that could not be created runs no loop at all.
@@ -253,8 +311,10 @@ void CheckNoStrangers(Outcome& o) {
         }
 }
 
-// A restore: the series stands whole in one key or the other (or, where a delete failed, in both).
-void CheckWzcRestore(Outcome& o) {
+// A restore: the series stands whole in one key or the other (or, where a delete failed, in both),
+// and every profile is back in the interface key unless the trace says why not.
+void CheckWzcRestore(Outcome& o, const Fault& f) {
+    std::vector<int> left;
     for (int i = 0; i < kProfiles; ++i) {
         int copies = 0;
         for (const std::string& key : {Ifc(), std::string(kServiceKey)}) {
@@ -264,35 +324,31 @@ void CheckWzcRestore(Outcome& o) {
                 o.losses.push_back(StaticName(i) + " altered in " + key);
         }
         if (copies == 0) o.losses.push_back(StaticName(i) + " in neither key");
+        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(i))) left.push_back(i);
     }
     CheckNoStrangers(o);
+    MoveExplained(o, "[WZC restore]", left, f, "not restored");
 }
 
 // A backup is judged by what survives the reinstall that follows it: the installer removes the
 // adapter, and its interface key goes with it. A profile not in the service key by then is lost,
-// unless the run said it could not be saved (a trace line of the backup or a refusal), or the run
-// never reached the interface key because a call that had to come first failed.
+// unless the trace says why it was not saved.
 int g_backupsExplained = 0;
-void CheckWzcBackupAfterReinstall(Outcome& o) {
+void CheckWzcBackupAfterReinstall(Outcome& o, const Fault& f) {
     CheckNoStrangers(o);
-    bool reached = false;
-    for (const auto& e : RunEvents({"reg-open"})) reached = reached || e.detail == "HKLM\\" + Ifc();
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, Ifc().c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     for (const std::string& name : winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc())) RegDeleteValueA(key, name.c_str());
     RegCloseKey(key);
 
-    bool said = Traced("[WZC backup]") || Traced("[Refused]");
-    bool lostAny = false;
+    std::vector<int> lost;
     for (int i = 0; i < kProfiles; ++i) {
-        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i))) {
-            lostAny = true;
-            if (!said && reached) o.losses.push_back(StaticName(i) + " gone after the reinstall, and the run never said so");
-        } else if (!Intact(winsim::ValueBytes(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)), i, true)) {
+        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)))
+            lost.push_back(i);
+        else if (!Intact(winsim::ValueBytes(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)), i, true))
             o.losses.push_back(StaticName(i) + " altered in the service key");
-        }
     }
-    g_backupsExplained += lostAny && (said || !reached);
+    g_backupsExplained += !lost.empty() && MoveExplained(o, "[WZC backup]", lost, f, "gone after the reinstall");
 }
 
 struct NetshStart {
@@ -333,33 +389,14 @@ bool SameCommand(const std::string& got, const std::string& clean) {
     return g.first == c.first && (g.second == c.second || g.second == kGuid || g.second.empty());
 }
 
-// Calls without which no netsh command can be built or started: the dialog that carries the run,
-// the restore's timers, the adapter lookup, the tool's own path and the listing of the profile
-// folder. Their failure explains a command that never came, when it hit before that command.
-bool Prerequisite(const std::string& function) {
-    static const char* const calls[] = {"DialogBoxParamA", "SetTimer",           "RegOpenKeyExA",
-                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameA",
-                                        "FindFirstFileA"};
-    for (const char* c : calls)
-        if (function == c) return true;
-    return false;
-}
-
-// Calls whose failure keeps the tool from knowing it runs under WOW64 or from reaching the
-// redirection functions; kernel32 without them is how Windows XP answers, so the tool goes on
-// with the netsh it finds.
-bool Wow64Question(const std::string& function) {
-    return function == "IsWow64Process" || function == "GetModuleHandleA" || function == "LoadLibraryA" ||
-           function == "GetProcAddress";
-}
-
 // Every netsh command of the clean run is started, in its order (a start that itself failed
-// counts: that is the fault, and the trace shows it), or its absence is explained: a refusal in
-// the trace, or the failure of a call it needed, made before the clean run reached it. No other
-// command appears. Under WOW64 each start sees redirection off, or the trace says why not, and
-// redirection is turned back on only after it was turned off.
-void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const std::vector<int>& cleanAt,
-                        bool wow64, const Fault& f) {
+// counts: that is the fault, and the trace shows it), or the trace says why it was not, tied to the
+// failure: the tool's own path unreadable, the profile folder not listed or not made, the adapter
+// lookup of a backup or the run's window or timers failing with the injected error. No other
+// command appears. Under WOW64 each start sees redirection off, or the trace says why not: a
+// [Redirection] line with the injected error, or a first line whose version code shows that the
+// tool did not know it ran under WOW64. Redirection is turned back on only after it was turned off.
+void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool wow64, const Fault& f) {
     std::vector<NetshStart> got = NetshStarts();
     size_t g = 0;
     for (size_t c = 0; c < clean.size(); ++c) {
@@ -367,14 +404,13 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
             ++g;
             continue;
         }
-        // The trace says so: a refusal, a listing that ended early (what it found is added), or
-        // the start itself reported as failed before CreateProcessA could be called.
-        bool traced = Traced("[Refused]") || Traced("[Incomplete]");
+        bool explained = (f.function == "GetModuleFileNameA" && Traced("[Refused]netsh profile transfer: ")) ||
+                         TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
+                         TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
         for (const std::string& line : TraceLines())
-            traced = traced || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
-                                SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
-        bool explained = traced || (Prerequisite(f.function) && f.call < cleanAt[c]);
-        if (!explained) o.losses.push_back("never started, unexplained: " + clean[c]);
+            explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
+                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
+        if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
 
@@ -385,9 +421,12 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
         if (!winsim::FileExists(file)) o.losses.push_back("add for a file that is not there: " + file);
     }
     if (!wow64) return;
+    const int code = RunLineCode();
+    const bool knewWow64 = code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64;
     for (const auto& c : got)
-        if (!c.redirectionOff && !Traced("[Redirection]") && !Wow64Question(f.function))
-            o.losses.push_back("the 32-bit netsh started, and the trace does not say so: " + c.cmdLine);
+        if (!c.redirectionOff && knewWow64 && !TracedWithError("[Redirection]", f))
+            o.losses.push_back("the 32-bit netsh started after the run knew it was under WOW64 (version code " +
+                               std::to_string(code) + "), and the trace does not say why: " + c.cmdLine);
     int off = 0;
     for (const auto& e : RunEvents({"redirect-off", "redirect-on"})) {
         off += winsim::IsKind(e, "redirect-off") ? 1 : -1;
@@ -520,32 +559,18 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         int first = RunScenario(s, 0, 0);
         int last = winsim::CallCount();
         std::vector<std::string> names;
-        std::vector<int> cleanAt;  // the call index of each netsh start
-        for (int n = 1; n <= last; ++n) {
-            names.push_back(winsim::NameOfCall(n));
-            if (names.back() == "CreateProcessA") cleanAt.push_back(n);
-        }
+        for (int n = 1; n <= last; ++n) names.push_back(winsim::NameOfCall(n));
         std::vector<std::pair<int, int>> world = g_worldCalls;
         int worldCalls = 0;
         for (const auto& r : world) worldCalls += r.second - r.first + 1;
         const std::string cleanObserved = Observed();
         std::vector<std::string> cleanNetsh = NetshCommands();
-        // CreateProcessA starts devcon too: keep the indexes of the netsh starts only.
-        {
-            std::vector<int> netshAt;
-            size_t k = 0;
-            for (const auto& p : winsim::Processes()) {
-                if (p.cmdLine.compare(0, 6, "netsh ") == 0) netshAt.push_back(cleanAt[k]);
-                ++k;
-            }
-            cleanAt = netshAt;
-        }
         {
             Outcome clean;
             CheckEnded(clean, false);
             CheckLeaks(clean, Fault());
-            if (s.store == Store::Wzc && !backup) CheckWzcRestore(clean);
-            if (s.store == Store::Netsh) CheckNetshCommands(clean, cleanNetsh, cleanAt, IsWow64Scenario(s), Fault());
+            if (s.store == Store::Wzc && !backup) CheckWzcRestore(clean, Fault());
+            if (s.store == Store::Netsh) CheckNetshCommands(clean, cleanNetsh, IsWow64Scenario(s), Fault());
             ASSERT_TRUE(clean.stuck.empty() && clean.leaks.empty() && clean.losses.empty())
                 << Join(clean.stuck) << Join(clean.leaks) << Join(clean.losses) << "\n"
                 << winsim::DumpTimeline();
@@ -583,11 +608,11 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
             CheckEnded(o, f.function == "DialogBoxParamA");
             CheckLeaks(o, f);
             if (s.store == Store::Wzc && backup)
-                CheckWzcBackupAfterReinstall(o);
+                CheckWzcBackupAfterReinstall(o, f);
             else if (s.store == Store::Wzc)
-                CheckWzcRestore(o);
+                CheckWzcRestore(o, f);
             else
-                CheckNetshCommands(o, cleanNetsh, cleanAt, IsWow64Scenario(s), f);
+                CheckNetshCommands(o, cleanNetsh, IsWow64Scenario(s), f);
             if (s.store == Store::Netsh && backup) CheckExportWaited(o);
             runsStuck += !o.stuck.empty();
             runsLeaking += !o.leaks.empty();
