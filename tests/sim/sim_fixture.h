@@ -35,7 +35,7 @@ inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wi
 }
 
 inline std::string StaticName(int i) {
-    char name[16];
+    char name[24];  // room for any int
     std::snprintf(name, sizeof name, "Static#%04d", i);
     return name;
 }
