@@ -644,7 +644,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
     std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
-                "leaks, %d runs not ending (%d backups that kept profiles back said so or never reached them; %d calls of EndDialog not "
+                "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
                 "faulted)\n",
                 runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing,
                 runsLeaking, runsStuck, g_backupsExplained, unfaulted);
