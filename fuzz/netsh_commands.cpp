@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!backup) {
         names = Listing(folder + "\\*.xml");
         if (cutAt != 0)
-            winsim::FailCall("FindNextFileA", winsim::CallCount("FindNextFileA") + static_cast<int>(cutAt),
+            winsim::FailCall("FindNextFileW", winsim::CallCount("FindNextFileW") + static_cast<int>(cutAt),
                              ERROR_ACCESS_DENIED);
     }
     bool cut = cutAt != 0 && !names.empty() && cutAt <= names.size();

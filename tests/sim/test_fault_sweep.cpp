@@ -41,8 +41,8 @@ DWORD ErrorFor(const std::string& function) {
     static const std::map<std::string, DWORD> errors = {
         {"CloseHandle", ERROR_INVALID_HANDLE},
         {"FindClose", ERROR_INVALID_HANDLE},
-        {"FindNextFileA", ERROR_NOT_ENOUGH_MEMORY},
-        {"GetModuleFileNameA", ERROR_NOT_ENOUGH_MEMORY},
+        {"FindNextFileW", ERROR_NOT_ENOUGH_MEMORY},
+        {"GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetVersionExA", ERROR_INVALID_PARAMETER},
         {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND},
@@ -131,11 +131,12 @@ void StageXpRestoreMinimised() {
 }
 
 // The export takes a while, as on a real machine: a backup that stops waiting for it early ends
-// before its profiles are written.
+// before its profiles are written. The connection has the name a French Windows gives it, whose
+// "\xC3\xA9" (UTF-8 for e with acute) the ANSI code page spells: the trace must carry it as such.
 void StageWin7Backup(bool wow64) {
     SetWindows(6, 1, wow64);
     Viewer();
-    InstallAdapter();
+    InstallAdapter(true, "Connexion r\xC3\xA9seau sans fil");
     winsim::SetProgramRunTime("netsh", 1500);
 }
 
@@ -380,6 +381,24 @@ std::pair<std::string, std::string> SplitAtInterface(const std::string& command)
     return {command.substr(0, at), value};
 }
 
+// A command as its trace line carries it: winsim keeps texts in UTF-8, the viewer gets the ANSI
+// code page (Windows-1252 here), which spells the Latin-1 letters the sweep's names use.
+std::string AsTraced(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
+            unsigned cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+            out += cp >= 0xA0 ? static_cast<char>(cp) : '?';
+        } else if (b >= 0xC0) {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 // A connection lookup that fails leaves the instance ID in the adapter text, or an empty text when
 // the name could not be read; netsh then finds no such interface and changes nothing. Anything
 // else in its place would be a fault of the tool's.
@@ -404,12 +423,12 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool 
             ++g;
             continue;
         }
-        bool explained = (f.function == "GetModuleFileNameA" && Traced("[Refused]netsh profile transfer: ")) ||
+        bool explained = (f.function == "GetModuleFileNameW" && Traced("[Refused]netsh profile transfer: ")) ||
                          TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
                          TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
         for (const std::string& line : TraceLines())
             explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
-                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
+                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
         if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
@@ -492,8 +511,6 @@ const std::map<std::string, const char*> kReviewedNoEffect = {
                     "from the answer; the handle is gone either way"},
     {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
     {"FindClose", "the listing has been read to its end when the search is closed"},
-    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
-                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
     {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
                       "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
     {"InitCommonControlsEx", "the hidden dialog holds only user32's own controls; nothing it shows needs a "

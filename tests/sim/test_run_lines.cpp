@@ -73,14 +73,19 @@ void XpAdapterWithProfiles() {
     for (int i = 0; i < 2; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
 }
 
+void ShippedFolder() {
+    InstallAdapter();
+    winsim::AddDirectory(kBackupFolder);
+}
+
 std::vector<RunLineCase> Cases() {
     const std::string longLine = "/b " + std::string(300, 'A');
     return {
         // Runs that do their work say only what they will do.
         {"XpBackup", 5, 1, "/b USB\\VID_AAAA&PID_BBBB", XpAdapterWithProfiles, {kRun8}},
-        {"Win7Backup", 6, 1, "/b USB\\VID_AAAA&PID_BBBB", [] { InstallAdapter(); },
+        {"Win7Backup", 6, 1, "/b USB\\VID_AAAA&PID_BBBB", ShippedFolder,
          {"[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB"}},
-        {"Win10BackupWithNewer", 6, 2, "/b /newer USB\\VID_AAAA&PID_BBBB", [] { InstallAdapter(); },
+        {"Win10BackupWithNewer", 6, 2, "/b /newer USB\\VID_AAAA&PID_BBBB", ShippedFolder,
          {"[Run]backup, version code 16, /newer, prefix USB\\VID_AAAA&PID_BBBB"}},
         {"XpRestore", 5, 1, "/r USB\\VID_AAAA&PID_BBBB",
          [] {

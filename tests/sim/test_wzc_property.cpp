@@ -211,7 +211,9 @@ TEST_P(WzcStops, TheTraceNamesWhereTheMoveStopped) {
     else
         RestoreWzcProfiles(kAdapter);
 
-    if (c.function != nullptr) ASSERT_TRUE(winsim::FaultFired()) << "the row names a call the move never made";
+    if (c.function != nullptr) {
+        ASSERT_TRUE(winsim::FaultFired()) << "the row names a call the move never made";
+    }
     std::vector<std::string> lines;
     for (const auto& d : winsim::CopyDataReceived(viewer))
         lines.emplace_back(d.payload.begin(), std::find(d.payload.begin(), d.payload.end(), 0));

@@ -110,6 +110,11 @@ void SetCurrentFolder(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
 void RemoveEnvironment(const std::string& name);
 
+// The ANSI code page WideCharToMultiByte uses for CP_ACP: 1252 (the default) or 65001 (UTF-8,
+// which takes no conversion flags). Names given to winsim are UTF-8; the wide calls see them
+// whole, the ANSI calls as their bytes.
+void SetAnsiCodePage(UINT codePage);
+
 // ---- Version and kernel32 exports ----------------------------------------------------------------
 
 struct Version {
@@ -157,6 +162,8 @@ void SetLastErrorAfterStart(DWORD error);
 // How long a started program runs before its process handle is signalled (default 0: it has
 // ended by the time anyone waits). INFINITE: it never ends.
 void SetProgramRunTime(const std::string& program, DWORD milliseconds);
+// The exit code a started program ends with (default 0), as GetExitCodeProcess reads it.
+void SetProgramExitCode(const std::string& program, DWORD exitCode);
 
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 
