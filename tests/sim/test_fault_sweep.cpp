@@ -685,7 +685,6 @@ TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
     EXPECT_DEATH(winsim::IsKind(winsim::Event{0, "reg-set", ""}, "reg-sets"), "unknown event kind \"reg-sets\"");
     EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
     EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
-    EXPECT_DEATH(winsim::IsInert("ShowWindows"), "unknown platform function \"ShowWindows\"");
     // An oracle may not read a timeline that was never kept.
     winsim::SetTimelineRecording(false);
     EXPECT_DEATH(winsim::Events({"reg-set"}), "recording is off");

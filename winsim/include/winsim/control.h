@@ -61,9 +61,6 @@ int CallCount();                             // platform calls made since Reset
 int CallCount(const std::string& function);  // calls of one function since Reset
 std::string NameOfCall(int nth);             // which function the n-th call was
 bool FaultFired();                           // whether any injected fault has triggered
-// A counted function whose injected fault changes nothing, because Windows never fails it for
-// what the tool passes: a faulted run of it proves nothing and is reported as inert.
-bool IsInert(const std::string& function);
 
 // ---- Registry -----------------------------------------------------------------------------------
 
