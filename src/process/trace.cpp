@@ -87,8 +87,10 @@ void ToAnsiLine(const wchar_t* text, char* out) {
         }
         if (bytes == 0) break;
         if (bytes > LINE_BYTES) {
+            // A character takes at most four bytes of any code page: dropping a quarter of the
+            // excess never drops more than needed, and the next measure says whether it fits.
             size_t over = static_cast<size_t>(bytes - LINE_BYTES);
-            take -= over / 3 > 0 ? over / 3 : 1;  // a character is at most three bytes of a code page
+            take -= over / 4 > 0 ? over / 4 : 1;
             continue;
         }
         if (WideCharToMultiByte(CP_ACP, flags, text, static_cast<int>(take), out, LINE_BYTES, nullptr, nullptr) !=

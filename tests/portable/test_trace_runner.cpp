@@ -172,6 +172,37 @@ TEST_F(TraceChannel, RunnerTracesASuccessfulStart) {
     EXPECT_GT(texts[1].size(), strlen("result=1 ret="));
 }
 
+struct WideCase {
+    const char* name;
+    std::wstring sent;
+    std::string arrives;
+};
+
+// Wide text arrives in the ANSI code page (Windows-1252 here): byte for byte what the ANSI text
+// of a line it can spell would be, '?' for a letter it cannot spell (never a look-alike), and cut
+// to 254 bytes like any line.
+TEST_F(TraceChannel, WideTextArrivesInTheAnsiCodePage) {
+#ifdef _WIN32
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for Windows-1252, this prefix has " << GetACP();
+#endif
+    const WideCase cases[] = {
+        {"ASCII with format characters", L"%s %d \"C:\\a b\\100%\"", "%s %d \"C:\\a b\\100%\""},
+        {"letters of the code page", L"Caf\u00e9 \u00e0 la cr\u00e8me", "Caf\xe9 \xe0 la cr\xe8me"},
+        {"letters it cannot spell", L"\u0141\u00f3d\u017a Treiber \u2615 \u6771\u4eac", "?\xf3" "d? Treiber ? ??"},
+        {"300 letters, cut to 254", std::wstring(300, L'\u00e9'), std::string(254, '\xe9')},
+    };
+    HWND viewer = Viewer();
+    for (const WideCase& c : cases) TraceMessageW(c.sent.c_str());
+    std::vector<Received> got = ReceivedBy(viewer);
+    ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(got[i].payload.size(), 255u);
+        EXPECT_EQ(got[i].Text(), cases[i].arrives);
+        for (size_t b = cases[i].arrives.size(); b < 255; ++b) ASSERT_EQ(got[i].payload[b], 0) << "byte " << b;
+    }
+}
+
 TEST(FormatTrace, NeverWritesMoreThan254CharactersAndTheTerminator) {
     char out[300];
     memset(out, '#', sizeof out);
