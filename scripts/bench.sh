@@ -203,8 +203,7 @@ if [ "$doc" -eq 1 ]; then
     echo "benchmark exit status $status (0: every operation did its work and every target was checked)."
     echo
     echo '```'
-    tr -d '
-' <"$out"
+    tr -d '\r' <"$out"
     echo '```'
     echo
     echo "$end"
