@@ -115,7 +115,7 @@ std::string ExePath(FuzzInput& in) {
 // expect byte for byte. Names beyond ASCII are the simulation tests' affair.
 std::string Ascii(std::string text) {
     for (char& c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(c & 0x7F);
+        if (static_cast<unsigned char>(c) >= 0x80) c = (c & 0x7F) != 0 ? static_cast<char>(c & 0x7F) : 'x';
     return text;
 }
 

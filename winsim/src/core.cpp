@@ -356,7 +356,6 @@ void Reset() {
     detail::g_lastError = 0;
     detail::ResetRegistry();
     detail::ResetKernel();
-    detail::ResetCodePage();
     detail::ResetUser();
 }
 

@@ -37,7 +37,6 @@ bool NextActionTime(DWORD* t);
 
 void ResetRegistry();
 void ResetKernel();
-void ResetCodePage();
 void ResetUser();
 
 extern DWORD g_lastError;

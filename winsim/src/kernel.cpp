@@ -58,6 +58,7 @@ struct Kernel {
     std::map<std::string, DWORD> exitCodes;  // upper-case program name -> exit code
     std::string currentFolder = "C:\\Users\\Public\\Downloads";
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
+    UINT ansiCodePage = 1252;
 };
 
 // The state, and whether it is still exactly as ResetKernel left it. Every use goes through k(),
@@ -865,15 +866,10 @@ int Cp1252Byte(wchar_t c) {
     return -1;
 }
 
-UINT g_ansiCodePage = 1252;
-
 }  // namespace
 
 namespace winsim {
-void SetAnsiCodePage(UINT codePage) { g_ansiCodePage = codePage; }
-// Apart from the kernel's state, which a Reset skips while nothing has used it: a test that set
-// another code page must not hand it to the next.
-void detail::ResetCodePage() { g_ansiCodePage = 1252; }
+void SetAnsiCodePage(UINT codePage) { k().ansiCodePage = codePage; }
 }  // namespace winsim
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
@@ -1035,7 +1031,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
         SetLastError(e);
         return 0;
     }
-    UINT page = CodePage == CP_ACP ? g_ansiCodePage : CodePage;
+    UINT page = CodePage == CP_ACP ? k().ansiCodePage : CodePage;
     if (lpWideCharStr == nullptr || cchWideChar == 0 || cbMultiByte < 0 || (page != 1252 && page != CP_UTF8)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -1073,6 +1069,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(lpMultiByteStr, out.data(), out.size());
+    // As Windows: a terminator only when the text converted had one.
+    std::copy(out.begin(), out.end(), lpMultiByteStr);
     return static_cast<int>(out.size());
 }
