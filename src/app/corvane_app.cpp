@@ -3,6 +3,7 @@
 
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
+#include "process/trace.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
 // throw before main.
@@ -20,7 +21,12 @@ BOOL CCorvaneApp::InitInstance() {
 
     CCorvaneDlg dlg;
     m_pMainWnd = &dlg;
-    dlg.DoModal();
+    if (dlg.DoModal() == -1) {
+        // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
+        // looks exactly like one that saved the profiles, unless the viewer is told.
+        TraceLine("[Gave up]the tool's hidden window could not be made (error %lu); nothing was done",
+                  static_cast<unsigned long>(GetLastError()));
+    }
     m_pMainWnd = nullptr;
 
     // No message loop of our own: the process ends as soon as the dialog has ended.

@@ -152,13 +152,16 @@ BOOL CCorvaneDlg::OnInitDialog() {
         }
     } else if (ModeIs(m_request.mode, "/r")) {
         UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+        // Read at once: the calls below set errors of their own (killing a timer never set fails).
+        DWORD error = find ? 0 : GetLastError();
         UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
+        if (!watchdog && find) error = GetLastError();
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             TraceLine("[Gave up]the restore's timers could not be set (error %lu); nothing was restored",
-                      static_cast<unsigned long>(GetLastError()));
+                      static_cast<unsigned long>(error));
             bEndNow = true;
         }
     } else {
@@ -177,7 +180,11 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == TIMER_FIND_ADAPTER) {
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &m_lastLookup)) {
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
-            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr);
+            // Without the probe timer nothing would look at the device again, and the restore would
+            // wait out the watchdog with the adapter back: the find timer then runs again, and its
+            // next tick sets the probe once more.
+            if (!SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr))
+                SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         }
     } else if (nIDEvent == TIMER_PROBE_ADAPTER) {
         if (IsAdapterPresent(m_instanceId)) {

@@ -90,6 +90,11 @@ void RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
                                 static_cast<unsigned long>(exitCode));
             TraceWithName("[Exit code]", program, detail);
         }
+    } else {
+        // A wait that fails returns at once: the run would end while the command may still be at
+        // work, which looks exactly like a finished one unless the viewer is told.
+        TraceLine("[Wait]could not wait for it (error %lu); it may still be running",
+                  static_cast<unsigned long>(GetLastError()));
     }
     CloseHandle(process);
 }

@@ -166,6 +166,8 @@ e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG
 
 # How many starts came from the SysWOW64 netsh (the stand-in tags its records "[syswow64] ").
 e2e_syswow64_starts() { awk -F'\t' 'NF == 2 && index($2, "[syswow64] ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
+# How many starts came from the netsh of the system folder itself (its records carry no tag).
+e2e_system32_netsh_starts() { awk -F'\t' 'NF == 2 && index($2, "netsh ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
 
 e2e_outcomes() { awk -F'\t' 'NF == 3 { print $2 " -> " $3 }' "$E2E_DOUBLES_LOG"; }
 

@@ -204,12 +204,10 @@ TEST_F(WlanTransferPortable, TwoProfilesOnWinsimGoBackAsBThenA) {
               "netsh wlan add profile filename=\"D:\\Tools\\setup\\ProfileBackup\\a.xml\" "
               "interface=\"Wireless Network Connection\"");
 }
-#endif
 
+// The executable's path can only be chosen on winsim, so this case is built there alone: a skip
+// on the Windows builds would count as a pass.
 TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the executable's path can only be chosen on winsim";
-#else
     winsim::SetModuleFileName("D:\\tool.exe");
     winsim::AddFile("D:\\ProfileBackup\\a.xml");
 
@@ -220,7 +218,7 @@ TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
         "netsh wlan export profile folder=\"D:\\ProfileBackup\" interface=\"Wireless Network Connection\"",
         "netsh wlan add profile filename=\"D:\\ProfileBackup\\a.xml\" interface=\"Wireless Network Connection\""};
     EXPECT_EQ(Started(), expected);
-#endif
 }
+#endif
 
 }  // namespace

@@ -32,80 +32,75 @@ struct Action {
 // listed aborts with its name, so that a misspelt name fails the test that used it instead of
 // matching nothing and passing.
 //
-// `live`: an injected fault makes the call fail as Windows would. A function that Windows never
-// fails for the arguments the tool can pass is listed with false; the fault sweep counts and
-// prints every faulted run of such a call as inert, so nobody mistakes it for a tested failure.
-struct FunctionInfo {
-    const char* name;
-    bool live;
-};
-const FunctionInfo kFunctions[] = {
+// An injected fault makes any of these calls fail as Windows would; whether a failure can be seen
+// at all is for the fault sweep to measure, not for this list to declare.
+const char* const kFunctions[] = {
     // advapi32
-    {"RegOpenKeyExA", true},
-    {"RegCreateKeyExA", true},
-    {"RegEnumKeyExA", true},
-    {"RegQueryValueExA", true},
-    {"RegSetValueExA", true},
-    {"RegDeleteValueA", true},
-    {"RegDeleteKeyA", true},
-    {"RegCloseKey", true},
+    "RegOpenKeyExA",
+    "RegCreateKeyExA",
+    "RegEnumKeyExA",
+    "RegQueryValueExA",
+    "RegSetValueExA",
+    "RegDeleteValueA",
+    "RegDeleteKeyA",
+    "RegCloseKey",
     // kernel32
-    {"CreateFileA", true},
-    {"CloseHandle", true},
-    {"CreateDirectoryA", true},
-    {"RemoveDirectoryA", true},
-    {"DeleteFileA", true},
-    {"GetFileAttributesA", true},
-    {"GetModuleFileNameA", true},
-    {"FindFirstFileA", true},
-    {"FindNextFileA", true},
-    {"FindClose", true},
-    {"GetVersionExA", true},
-    {"GetModuleHandleA", true},
-    {"LoadLibraryA", true},
-    {"GetProcAddress", true},
-    {"CreateProcessA", true},
-    {"IsWow64Process", true},
-    {"Wow64DisableWow64FsRedirection", true},
-    {"Wow64RevertWow64FsRedirection", true},
+    "CreateFileA",
+    "CloseHandle",
+    "CreateDirectoryA",
+    "RemoveDirectoryA",
+    "DeleteFileA",
+    "GetFileAttributesA",
+    "GetModuleFileNameA",
+    "FindFirstFileA",
+    "FindNextFileA",
+    "FindClose",
+    "GetVersionExA",
+    "GetModuleHandleA",
+    "LoadLibraryA",
+    "GetProcAddress",
+    "CreateProcessA",
+    "IsWow64Process",
+    "Wow64DisableWow64FsRedirection",
+    "Wow64RevertWow64FsRedirection",
     // user32 and comctl32
-    {"InitCommonControlsEx", true},
-    {"DialogBoxParamA", true},
-    {"EndDialog", true},
-    {"SetTimer", true},
-    {"KillTimer", true},
-    {"ShowWindow", true},
-    {"IsIconic", true},
-    {"SendMessageA", true},
-    {"PostMessageA", true},
-    {"FindWindowA", true},
-    {"LoadIconA", true},
-    {"GetSystemMetrics", true},
-    {"GetClientRect", true},
-    {"DrawIcon", true},
-    {"BeginPaint", true},
-    {"SendMessageTimeoutA", true},
-    {"WaitForSingleObject", true},
-    {"GetExitCodeProcess", true},
+    "InitCommonControlsEx",
+    "DialogBoxParamA",
+    "EndDialog",
+    "SetTimer",
+    "KillTimer",
+    "ShowWindow",
+    "IsIconic",
+    "SendMessageA",
+    "PostMessageA",
+    "FindWindowA",
+    "LoadIconA",
+    "GetSystemMetrics",
+    "GetClientRect",
+    "DrawIcon",
+    "BeginPaint",
+    "SendMessageTimeoutA",
+    "WaitForSingleObject",
+    "GetExitCodeProcess",
     // the wide forms
-    {"RegQueryValueExW", true},
-    {"RegSetValueExW", true},
-    {"CreateFileW", true},
-    {"CreateDirectoryW", true},
-    {"RemoveDirectoryW", true},
-    {"DeleteFileW", true},
-    {"GetFileAttributesW", true},
-    {"GetModuleFileNameW", true},
-    {"GetSystemDirectoryW", true},
-    {"GetWindowsDirectoryW", true},
-    {"GetEnvironmentVariableW", true},
-    {"FindFirstFileW", true},
-    {"FindNextFileW", true},
-    {"CreateProcessW", true},
-    {"WideCharToMultiByte", true},
-    {"GetEnvironmentVariableA", true},
-    {"GetSystemDirectoryA", true},
-    {"GetWindowsDirectoryA", true},
+    "RegQueryValueExW",
+    "RegSetValueExW",
+    "CreateFileW",
+    "CreateDirectoryW",
+    "RemoveDirectoryW",
+    "DeleteFileW",
+    "GetFileAttributesW",
+    "GetModuleFileNameW",
+    "GetSystemDirectoryW",
+    "GetWindowsDirectoryW",
+    "GetEnvironmentVariableW",
+    "FindFirstFileW",
+    "FindNextFileW",
+    "CreateProcessW",
+    "WideCharToMultiByte",
+    "GetEnvironmentVariableA",
+    "GetSystemDirectoryA",
+    "GetWindowsDirectoryA",
 };
 const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 
@@ -165,7 +160,7 @@ bool SameText(const char* a, const char* b) {
 // Index of a listed function; aborts on any other name.
 int FunctionIndex(const char* name) {
     for (int i = 0; i < kFunctionCount; ++i)
-        if (SameText(kFunctions[i].name, name)) return i;
+        if (SameText(kFunctions[i], name)) return i;
     Unknown("platform function", name);
 }
 
@@ -390,6 +385,11 @@ std::string DumpTimeline() {
     return os.str();
 }
 
+bool IsKind(const Event& e, const char* kind) {
+    CheckKind(kind);
+    return e.kind == kind;
+}
+
 void Record(const char* kind, const std::string& detail) {
     ++core().kindCounts[CheckKind(kind)];
     if (core().recording) core().timeline.push_back(Event{core().now, kind, detail});
@@ -418,10 +418,8 @@ int CallCount(const std::string& function) { return core().perFunction[FunctionI
 
 std::string NameOfCall(int nth) {
     const auto& n = core().callIds;
-    return nth >= 1 && nth <= static_cast<int>(n.size()) ? kFunctions[n[nth - 1]].name : std::string();
+    return nth >= 1 && nth <= static_cast<int>(n.size()) ? kFunctions[n[nth - 1]] : std::string();
 }
-
-bool IsInert(const std::string& function) { return !kFunctions[FunctionIndex(function.c_str())].live; }
 
 bool FaultFired() { return core().faultFired; }
 

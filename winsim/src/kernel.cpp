@@ -317,6 +317,13 @@ void AddDevice(const std::string& path) {
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
 bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }
+std::string FileSystemDump() {
+    std::string out;
+    for (const auto& folder : k().folders)
+        for (const FsEntry& e : folder.second) out += folder.first + "\\" + e.name + (e.dir ? "\\\n" : "\n");
+    for (const std::string& d : k().devices) out += "device " + d + "\n";
+    return out;
+}
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names) {
     k().listingOrder[detail::Upper(Normalize(folder))] = names;
 }

@@ -158,6 +158,20 @@ Key* KeyAt(HKEY root, const std::string& path) {
     return r ? Walk(r, path.c_str()) : nullptr;
 }
 
+void DumpKey(const Key& k, const std::string& path, std::string* out) {
+    static const char kHex[] = "0123456789abcdef";
+    *out += path + "\n";
+    for (const Value& v : k.values) {
+        *out += "  " + v.name + " type " + std::to_string(v.type) + " ";
+        for (BYTE b : v.data) {
+            *out += kHex[b >> 4];
+            *out += kHex[b & 15];
+        }
+        *out += "\n";
+    }
+    for (const auto& sub : k.subkeys) DumpKey(*sub, path + "\\" + sub->name, out);
+}
+
 }  // namespace
 
 namespace detail {
@@ -178,6 +192,12 @@ void ResetRegistry() {
 }  // namespace detail
 
 int OpenKeyCount() { return static_cast<int>(reg().handles.size()); }
+
+std::string RegistryDump() {
+    std::string out;
+    for (const Key* root : {&reg().hklm, &reg().hkcu, &reg().hkcr, &reg().hku}) DumpKey(*root, root->name, &out);
+    return out;
+}
 
 bool KeyExists(HKEY root, const std::string& path) { return KeyAt(root, path) != nullptr; }
 

@@ -31,6 +31,9 @@ const std::vector<Event>& Timeline();
 std::vector<Event> Events(std::initializer_list<const char*> kinds);
 // "kind detail" lines at their times, for failure messages.
 std::string DumpTimeline();
+// Whether the event is of the given kind; a kind winsim does not know aborts the test with its
+// name, so that a misspelt kind in a comparison cannot quietly match nothing.
+bool IsKind(const Event& e, const char* kind);
 // Records an event of a listed kind (a test may record "run-start" and "action"); any other kind aborts.
 void Record(const char* kind, const std::string& detail);
 // Off: no event is kept until the next Reset, which turns recording on again. For fuzzers whose
@@ -58,9 +61,6 @@ int CallCount();                             // platform calls made since Reset
 int CallCount(const std::string& function);  // calls of one function since Reset
 std::string NameOfCall(int nth);             // which function the n-th call was
 bool FaultFired();                           // whether any injected fault has triggered
-// A counted function whose injected fault changes nothing, because Windows never fails it for
-// what the tool passes: a faulted run of it proves nothing and is reported as inert.
-bool IsInert(const std::string& function);
 
 // ---- Registry -----------------------------------------------------------------------------------
 
@@ -75,6 +75,11 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // in 
 bool VisitValues(HKEY root, const std::string& path,
                  const std::function<void(const std::string& name, DWORD type, const BYTE* data, size_t size)>& visit);
 
+// Every key and value under every root, one line each in a fixed order (keys in enumeration order,
+// values in creation order, data in hex): two machines whose registries differ give different
+// texts. For oracles that compare a whole run with another.
+std::string RegistryDump();
+
 // ---- Kernel objects, files and devices ----------------------------------------------------------
 
 int OpenHandleCount();                                    // file, device, search, process and thread handles open now
@@ -84,6 +89,8 @@ void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" ope
 void AddDirectory(const std::string& path);               // parents are created too
 void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Every folder and entry of the file system, one line each in a fixed order, and every device.
+std::string FileSystemDump();
 // Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names);
 // Where Windows keeps its programs: GetSystemDirectoryA gives "C:\\Windows\\system32",
