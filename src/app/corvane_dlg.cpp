@@ -9,6 +9,8 @@
 #include "discovery/adapter_lookup.h"
 #include "discovery/os_version.h"
 #include "process/run_hidden.h"
+#include "process/run_log.h"
+#include "process/trace.h"
 #include "res/resource.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
@@ -33,6 +35,9 @@ bool BuildDeviceCommand(char (&cmd)[COMMAND_BYTES], const char* verb, const Devi
     return n > 0 && static_cast<size_t>(n) < sizeof cmd;
 }
 
+// Whether this version has a way of saving profiles at all.
+bool HasProfileRoad(OsCode os) { return SavesThroughWzc(os) || SavesThroughNetsh(os); }
+
 void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
     ConnectionName connection;
     // An adapter without a connection key is known to netsh by its instance ID.
@@ -44,16 +49,31 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
-CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent) {
+CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_status(STATUS_INCOMPLETE) {
+    std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
 CCorvaneDlg::~CCorvaneDlg() = default;
 
 BOOL CCorvaneDlg::OnInitDialog() {
+    ResetRunNotes();
     m_request.os = GetOsVersionCode();
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
+    const char* text = app ? app->m_lpCmdLine : "";
+    SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
+    ReadOptionWords(text, m_options);
+    // The log comes first, so that it holds every line the run sends.
+    if (m_options.log) {
+        OpenRunLog();
+        // Only in the log: the viewer's lines stay what they were before the option existed.
+        if (m_options.unknown[0] != '\0') {
+            char line[TRACE_TEXT_BYTES];
+            FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
+                        m_options.more ? " ..." : "");
+            AppendToRunLog(line);
+        }
+    }
     // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
     m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
 
@@ -66,25 +86,32 @@ BOOL CCorvaneDlg::OnInitDialog() {
     bool bEndNow = false;
     if (ModeIs(m_request.mode, "/b")) {
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
+            m_status = STATUS_NOT_ON_THIS_VERSION;
             if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
             if (SavesThroughNetsh(m_request.os))
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
+            if (HasProfileRoad(m_request.os)) m_status = StatusOfTransfer();
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise.
+            m_status = STATUS_NO_ADAPTER;
             bEndNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
+        // Until the adapter is back, a run that ends has given up.
+        m_status = STATUS_GAVE_UP;
         UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
+            m_status = STATUS_INCOMPLETE;
             bEndNow = true;
         }
     } else {
         // An unknown, empty or refused command line: there is nothing to do.
+        m_status = STATUS_REFUSED;
         bEndNow = true;
     }
 
@@ -107,20 +134,26 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             if (SavesThroughWzc(m_request.os)) {
                 char command[COMMAND_BYTES];
-                if (BuildDeviceCommand(command, "disable", m_request.subId)) RunHidden(command);
+                // The service takes the profiles up only across a disable and enable; an enable
+                // that never started leaves the adapter off.
+                if (BuildDeviceCommand(command, "disable", m_request.subId) && !RunHidden(command))
+                    NoteWorkLeftUndone();
                 Sleep(PAUSE_AFTER_DISABLE_MS);
                 RestoreWzcProfiles(m_instanceId.text);
                 Sleep(PAUSE_BEFORE_ENABLE_MS);
-                if (BuildDeviceCommand(command, "enable", m_request.subId)) RunHidden(command);
+                if (BuildDeviceCommand(command, "enable", m_request.subId) && !RunHidden(command)) NoteWorkLeftUndone();
             } else if (SavesThroughNetsh(m_request.os)) {
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
             }
+            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
         // Compared before it is raised: ticks 1 to 90 count, the 91st ends the run.
         if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
+            // Nothing would have been put back on this version even had the adapter come.
+            m_status = HasProfileRoad(m_request.os) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
         m_nTicks++;

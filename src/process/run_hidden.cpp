@@ -13,7 +13,7 @@ namespace {
 
 // Starts the command and traces it; hands the child's process handle to a caller that asks for
 // it (null when the start failed).
-void StartHidden(char* cmdLine, HANDLE* processOut) {
+bool StartHidden(char* cmdLine, HANDLE* processOut) {
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -48,19 +48,22 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
     // The command line goes in as an argument, never as a format, so '%' and quotes survive.
     TraceLine("[CreateProcess]cmdLine=%s", cmdLine);
     TraceLine("result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
+    return result != FALSE;
 }
 
 }  // namespace
 
-void RunHidden(char* cmdLine) { StartHidden(cmdLine, NULL); }
+bool RunHidden(char* cmdLine) { return StartHidden(cmdLine, NULL); }
 
-void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
+bool RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
     HANDLE process = NULL;
     StartHidden(cmdLine, &process);
-    if (process == NULL) return;
-    if (WaitForSingleObject(process, maxWaitMs) == WAIT_TIMEOUT) {
+    if (process == NULL) return false;
+    DWORD waited = WaitForSingleObject(process, maxWaitMs);
+    if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
         TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
     }
     CloseHandle(process);
+    return waited == WAIT_OBJECT_0;
 }

@@ -3,8 +3,9 @@
 
 #include "platform/win32.h"
 
-// Starts the command and never waits for it.
-void RunHidden(char* cmdLine);
+// Starts the command and never waits for it. True when it was started.
+bool RunHidden(char* cmdLine);
 // Starts the command, then waits until it has ended, but at most `maxWaitMs`; a command still
-// running then is left to run and traced as "[Timeout]...".
-void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs);
+// running then is left to run and traced as "[Timeout]...". True when it was started and ended
+// within the wait.
+bool RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "process/run_log.h"
 
 namespace {
 // How long one line may wait for the viewer. A viewer that appends a line to its list or file
@@ -52,7 +53,8 @@ void TraceLine(const char* format, ...) {
     TraceMessage(line);
 }
 
-void TraceMessage(const char* text) {
+namespace {
+void SendToViewer(const char* text) {
     // Cleared in full: all 255 bytes go to another process, and the bytes after the terminator
     // must not carry whatever this stack held before.
     char buffer[TRACE_TEXT_BYTES];
@@ -76,4 +78,18 @@ void TraceMessage(const char* text) {
     DWORD_PTR reply = 0;
     SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG | SMTO_BLOCK,
                         VIEWER_ANSWER_MS, &reply);
+}
+}  // namespace
+
+void TraceMessage(const char* text) {
+    // The log gets exactly the text the viewer gets, cut where the viewer's line is cut.
+    char line[TRACE_TEXT_BYTES];
+    FormatTrace(line, "%s", text);
+    SendToViewer(line);
+    AppendToRunLog(line);
+    // A log that has just failed says so to the viewer, but never between a "[CreateProcess]"
+    // line and the "result=" line that belongs to it.
+    static const char START_LINE[] = "[CreateProcess]";
+    if (std::strncmp(text, START_LINE, sizeof START_LINE - 1) == 0) return;
+    if (const char* notice = TakeRunLogNotice()) SendToViewer(notice);
 }

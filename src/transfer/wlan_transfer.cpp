@@ -10,6 +10,7 @@
 #include "platform/texts.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
+#include "process/run_status.h"
 #include "process/trace.h"
 
 namespace {
@@ -28,6 +29,7 @@ bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
 // `name` says which file it concerned; when the line would be too long to arrive whole it is
 // left out rather than the line being cut.
 void TraceRefusal(const char* what, const char* name, const char* why) {
+    NoteWorkLeftUndone();
     char line[TRACE_TEXT_BYTES];
     int n = -1;
     if (name != nullptr) n = std::snprintf(line, sizeof line, "[Refused]%s for %s: %s", what, name, why);
@@ -38,6 +40,7 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
+    NoteWorkLeftUndone();
     TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
@@ -108,7 +111,11 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
 
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
-    RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
+    // An export that could not start or had not ended when the wait did may have saved nothing.
+    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
@@ -129,7 +136,11 @@ bool AddProfile(const char* folderPrefix, const char* fileName, const char* conn
         TraceTooLong(what, fileName, "command line", n, COMMAND_BYTES - 1);
         return false;
     }
-    RunHidden(cmdLine);
+    // Nobody waits for an add; a start that failed is the one failure known here.
+    if (RunHidden(cmdLine))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
@@ -153,7 +164,13 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE) {
+        // No folder or no file: nothing was saved. Any other error hides files that may be there.
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+            TraceListingCut(error, 0);
+        return false;
+    }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
     int listed = 0;

@@ -51,6 +51,9 @@ const FunctionInfo kFunctions[] = {
     // kernel32
     {"CreateFileA", true},
     {"CloseHandle", true},
+    {"WriteFile", true},
+    {"MultiByteToWideChar", true},
+    {"WideCharToMultiByte", true},
     {"CreateDirectoryA", true},
     {"RemoveDirectoryA", true},
     {"DeleteFileA", true},
@@ -100,6 +103,7 @@ const char* const kEventKinds[] = {
     // kernel32
     "sleep",
     "create-file",
+    "write-file",
     "find-first",
     "module",
     "getproc",
