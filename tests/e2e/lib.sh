@@ -110,10 +110,12 @@ e2e_remove_adapter() {
 e2e_device_on() { ln -sf /dev/null "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
 e2e_device_off() { rm -f "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
 
-# Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it took.
+# Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it
+# took, E2E_RUN_RC its exit code.
 e2e_run_tool() {
   E2E_RUN_START=$(e2e_now_ms)
   e2e_wine "$E2E_APP/corvane.exe" "$@" >/dev/null 2>&1
+  E2E_RUN_RC=$?
   E2E_RUN_MS=$(($(e2e_now_ms) - E2E_RUN_START))
 }
 
