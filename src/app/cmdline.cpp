@@ -65,7 +65,8 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer) {
+LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId,
+                             bool& newer) {
     newer = false;
     char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
@@ -75,19 +76,19 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
     // different adapter. The empty mode text then ends the run.
     size_t n = 0;
     while (n < COPY_BYTES && text[n]) ++n;
-    if (n >= COPY_BYTES) return;
+    if (n >= COPY_BYTES) return LineVerdict::TooLong;
     std::memcpy(copy, text, n);
-    if (n == 0) return;
+    if (n == 0) return LineVerdict::Empty;
 
     // The prefix is what follows the last blank; without a blank there is none, and a run
     // without a prefix would match every adapter, so such a text is refused as well.
     size_t s = n;
     while (s > 0 && copy[s - 1] != ' ') --s;
-    if (s == 0) return;
+    if (s == 0) return LineVerdict::NoBlank;
     s -= 1;  // index of the last blank
     // A text that ends in a blank gives an empty prefix, and the empty prefix matches the first
     // adapter listed: the run would save or restore another adapter's profiles. Refused alike.
-    if (s + 1 == n) return;
+    if (s + 1 == n) return LineVerdict::EmptyPrefix;
 
     mode.text[0] = copy[0];
     mode.text[1] = copy[1];
@@ -112,6 +113,7 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
         if (at >= COPY_BYTES || copy[at] == 0) break;
         subId.text[i] = copy[at];
     }
+    return LineVerdict::Taken;
 }
 
 void ReadOptionWords(const char* text, OptionWords& words) {

@@ -4,6 +4,7 @@
 #include "app/cmdline.h"
 #include "app/framework.h"
 #include "app/run_request.h"
+#include "discovery/adapter_lookup.h"
 #include "process/run_status.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
@@ -23,6 +24,8 @@ public:
     OptionWords m_options;
     // What the run did so far; final once the dialog has ended.
     RunStatus m_status;
+    // How the restore's last lookup ended, for the line that says why a restore gave up.
+    LookupReport m_lastLookup;
 
     HICON m_hIcon;
 
@@ -32,5 +35,6 @@ public:
     HCURSOR OnQueryDragIcon();
 
 protected:
+    void TraceGaveUp() const;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -29,6 +29,10 @@ bool StartHidden(char* cmdLine, HANDLE* processOut) {
     BOOL result = FALSE;
     DWORD error = FindProgramFile(cmdLine, program);
     if (error == 0) {
+        // The program search leaves "file not found" behind from every place that did not hold
+        // the program, and a successful start need not clear it: without this, the trace of a
+        // good start would show ret=2 as if something had failed.
+        SetLastError(0);
         result =
             CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup, &process);
         // Read before any other call can overwrite it; this is the value the trace reports.
@@ -60,10 +64,26 @@ bool RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
     StartHidden(cmdLine, &process);
     if (process == NULL) return false;
     DWORD waited = WaitForSingleObject(process, maxWaitMs);
+    bool done = waited == WAIT_OBJECT_0;
     if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
         TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
+    } else if (waited == WAIT_OBJECT_0) {
+        // A program that ended says by its exit code whether it did its work: netsh's export
+        // ends with 1 when, for one, the interface or the folder is not there.
+        int nameLength = 0;
+        while (cmdLine[nameLength] != '\0' && cmdLine[nameLength] != ' ') ++nameLength;
+        DWORD exitCode = 0;
+        if (!GetExitCodeProcess(process, &exitCode)) {
+            TraceLine("[Exit code]%.*s ended, and its exit code could not be read (error %lu)", nameLength, cmdLine,
+                      static_cast<unsigned long>(GetLastError()));
+            done = false;
+        } else if (exitCode != 0) {
+            TraceLine("[Exit code]%.*s ended with exit code %lu: it may not have done its work", nameLength, cmdLine,
+                      static_cast<unsigned long>(exitCode));
+            done = false;
+        }
     }
     CloseHandle(process);
-    return waited == WAIT_OBJECT_0;
+    return done;
 }

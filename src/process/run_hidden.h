@@ -6,6 +6,6 @@
 // Starts the command and never waits for it. True when it was started.
 bool RunHidden(char* cmdLine);
 // Starts the command, then waits until it has ended, but at most `maxWaitMs`; a command still
-// running then is left to run and traced as "[Timeout]...". True when it was started and ended
-// within the wait.
+// running then is left to run and traced as "[Timeout]...", and one that ended with an exit code
+// other than 0 as "[Exit code]...". True when it was started, ended within the wait and exited 0.
 bool RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs);

@@ -38,6 +38,13 @@ void TraceRefusal(const char* what, const char* name, const char* why) {
     TraceMessage(line);
 }
 
+// A folder that could not be listed at all: none of its profiles is added.
+void TraceListingFailed(DWORD error) {
+    NoteWorkLeftUndone();
+    TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
+              static_cast<unsigned long>(error));
+}
+
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
     NoteWorkLeftUndone();
@@ -109,6 +116,20 @@ bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirL
         return false;
     }
 
+    // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
+    // and the uninstall that follows would take the profiles with it. An existing folder is left
+    // as it is (the tool never empties it).
+    if (CreateDirectoryA(folder, nullptr)) {
+        TraceLine("[Created]the profile folder %s, which was missing", folder);
+    } else {
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            TraceLine("[Not saved]the profile folder %s was missing and could not be made: error %lu", folder,
+                      static_cast<unsigned long>(error));
+            return false;
+        }
+    }
+
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
     // An export that could not start or had not ended when the wait did may have saved nothing.
@@ -165,10 +186,14 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
-        // No folder or no file: nothing was saved. Any other error hides files that may be there.
+        // No folder, or no profile in it, is a restore with nothing to do; any other answer is a
+        // folder that could not be read, and its profiles are not added.
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
-            TraceListingCut(error, 0);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+            TraceLine("[No profiles]no *.xml file in %.*s; nothing to add",
+                      static_cast<int>(std::strlen(folderPrefix) - 1), folderPrefix);
+        else
+            TraceListingFailed(error);
         return false;
     }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.

@@ -85,7 +85,11 @@ void BackupWzcProfiles(const char* instanceId) {
     if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(what, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
-    if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
+    unsigned long moved = 0;
+    if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt, &moved))
+        TraceIncompleteMove(what, stoppedAt, where);
+    else if (moved == 0)
+        TraceLine("[No profiles]the interface key holds no Static# profile; nothing to save");
 }
 
 void RestoreWzcProfiles(const char* instanceId) {
@@ -101,10 +105,15 @@ void RestoreWzcProfiles(const char* instanceId) {
     if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(what, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
-    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
+    unsigned long moved = 0;
+    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt, &moved))
+        TraceIncompleteMove(what, stoppedAt, where);
+    else if (moved == 0)
+        TraceLine("[No profiles]the service key holds no Static# profile; nothing to restore");
 }
 
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt) {
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt, unsigned long* moved) {
+    if (moved != nullptr) *moved = 0;
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
     // The size offered starts at 1 and carries over from one value to the next, growing only on
@@ -138,6 +147,7 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
         // Not deleted: the value now stands in both places, which loses nothing; going on would
         // move later values past one that did not leave.
         if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return Stop(name, stoppedAt);
+        if (moved != nullptr) ++*moved;
         NoteProfileHandled();
     }
 }

@@ -4,6 +4,7 @@
 # adapter's profiles, has devcon remove the adapter and install the driver (the devcon double holds
 # until the test has made the adapter go away and, 3 s later, come back), and puts the profiles
 # back. Each run: the profiles survive, the installer saw status 0 twice, corvane.log shows both runs.
+# And a backup that cannot save (status 4) stops the installer before the adapter is touched.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -16,4 +17,10 @@ for windows in winxp win7; do
   e2e_check_example_log "$E2E_EXAMPLE_LOG" "$windows"
   e2e_cleanup
 done
+
+e2e_init "$1" "$2" "example_msi_unsaved"
+e2e_example_unsaved msi
+e2e_check "unsaved: msiexec failed and rolled back (exit code $E2E_EXAMPLE_RC)" test "$E2E_EXAMPLE_RC" -ne 0
+e2e_check "unsaved: nothing stays installed" e2e_same "$(find "$WINEPREFIX/drive_c" -path '*Example Wi-Fi driver/corvane.exe' | wc -l)" 0
+e2e_cleanup
 e2e_finish

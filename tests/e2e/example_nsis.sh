@@ -4,6 +4,7 @@
 # adapter's profiles, has devcon remove the adapter and install the driver (the devcon double holds
 # until the test has made the adapter go away and, 3 s later, come back), and puts the profiles
 # back. Each run: the profiles survive, the installer saw status 0 twice, corvane.log shows both runs.
+# And a backup that cannot save (status 4) stops the installer before the adapter is touched.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -20,4 +21,10 @@ corvane /r: 0"
   e2e_check_example_log "$E2E_EXAMPLE_LOG" "$windows"
   e2e_cleanup
 done
+
+e2e_init "$1" "$2" "example_nsis_unsaved"
+e2e_example_unsaved nsis
+e2e_check "unsaved: the installer stopped (Abort: exit code 2)" e2e_same "$E2E_EXAMPLE_RC" 2
+e2e_check "unsaved: it saw status 4" e2e_same "$(tr -d '\r' <"$WINEPREFIX/drive_c/drv/driver-update.log" 2>/dev/null)" "corvane /b: 4"
+e2e_cleanup
 e2e_finish

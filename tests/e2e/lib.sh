@@ -284,3 +284,15 @@ e2e_example_run() {
   echo "  installer exit code $E2E_EXAMPLE_RC; devcon and netsh saw:"
   e2e_commands_since 0 | cut -d' ' -f2- | sed 's/^/    /'
 }
+
+# An example whose backup cannot save (Windows 7 without netsh: status 4) must stop before the
+# driver work: the adapter is never removed. $1 the example; E2E_EXAMPLE_RC is left for the caller.
+e2e_example_unsaved() {
+  echo "win7 without netsh: the backup cannot save"
+  mv "$WINEPREFIX/drive_c/windows/system32/netsh.exe" "$E2E_WORK/netsh.exe.aside"
+  e2e_example_run win7 "$1"
+  e2e_check "unsaved: devcon was never told to remove the adapter" e2e_same \
+    "$(grep -cE 'devcon(\.exe)?"? (remove|update) ' "$E2E_DOUBLES_LOG")" 0
+  e2e_check "unsaved: the adapter is still installed" e2e_same \
+    "$(e2e_probe dump "$E2E_CLASS_KEY\\0011" | grep -c '^NetCfgInstanceId')" 1
+}

@@ -356,7 +356,7 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
         }
         // The trace says so: a refusal, a listing that ended early (what it found is added), or
         // the start itself reported as failed before CreateProcessA could be called.
-        bool traced = Traced("[Refused]") || Traced("[Incomplete]");
+        bool traced = Traced("[Refused]") || Traced("[Incomplete]") || Traced("[Not saved]");
         for (const std::string& line : TraceLines())
             traced = traced || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
                                 SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));

@@ -95,14 +95,15 @@ TEST_P(HungViewer, RunEndsWithinTheBoundAndDoesItsWholeJob) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HungViewer,
     ::testing::Values(
-        // A viewer that answers gets every line, and nothing waits.
-        ViewerCase{"XpBackupViewerAnswers", 5, 1, "/b", ViewerState::Answers, 0, 2},
-        ViewerCase{"XpRestoreViewerAnswers", 5, 1, "/r", ViewerState::Answers, 19000, 6},
-        // Two lines, a second each.
-        ViewerCase{"XpBackupViewerStops", 5, 1, "/b", ViewerState::StopsNow, 2000, 0},
-        ViewerCase{"Win7BackupViewerStops", 6, 1, "/b", ViewerState::StopsNow, 4000, 0},
-        // The rescan's two lines cost 2 s; by the device commands the window is known hung.
-        ViewerCase{"XpRestoreViewerStops", 5, 1, "/r", ViewerState::StopsNow, 21000, 0},
+        // A viewer that answers gets every line (the run line, then two per command), and nothing waits.
+        ViewerCase{"XpBackupViewerAnswers", 5, 1, "/b", ViewerState::Answers, 0, 3},
+        ViewerCase{"XpRestoreViewerAnswers", 5, 1, "/r", ViewerState::Answers, 19000, 7},
+        // Three lines, a second each.
+        ViewerCase{"XpBackupViewerStops", 5, 1, "/b", ViewerState::StopsNow, 3000, 0},
+        ViewerCase{"Win7BackupViewerStops", 6, 1, "/b", ViewerState::StopsNow, 5000, 0},
+        // The run line and the rescan's two lines cost 3 s; by the device commands the window is
+        // known hung.
+        ViewerCase{"XpRestoreViewerStops", 5, 1, "/r", ViewerState::StopsNow, 22000, 0},
         ViewerCase{"XpBackupViewerStoppedLongAgo", 5, 1, "/b", ViewerState::StoppedLongAgo, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -188,10 +188,11 @@ TEST_F(RunLog, HoldsEveryViewerLineWithTheLocalTimeToTheMillisecond) {
     ASSERT_EQ(log.size(), sent.size()) << winsim::FileBytes(kLogPath);
     ASSERT_GE(sent.size(), 6u);
     for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].substr(24), sent[i]) << i;
-    // The rescan at 0 ms, then the disable once the device opened (3 s find, 5 s probe), across
-    // midnight and the year's end.
-    EXPECT_EQ(log[0], "2026-12-31 23:59:58.999 [CreateProcess]cmdLine=devcon rescan");
-    EXPECT_EQ(log[2], "2027-01-01 00:00:06.999 [CreateProcess]cmdLine=devcon disable *PID_BBBB*");
+    // The run line and the rescan at 0 ms, then the disable once the device opened (3 s find, 5 s
+    // probe), across midnight and the year's end.
+    EXPECT_EQ(log[0].substr(0, 30), "2026-12-31 23:59:58.999 [Run]r");
+    EXPECT_EQ(log[1], "2026-12-31 23:59:58.999 [CreateProcess]cmdLine=devcon rescan");
+    EXPECT_EQ(log[3], "2027-01-01 00:00:06.999 [CreateProcess]cmdLine=devcon disable *PID_BBBB*");
 }
 
 TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
@@ -200,9 +201,10 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
     RunTool(std::string("/b /log ") + kPrefix);
     RunTool(std::string("/b /log /status ") + kPrefix);
     std::vector<std::string> log = LogLines();
-    ASSERT_EQ(log.size(), 9u) << winsim::FileBytes(kLogPath);  // 4 lines, then 4 and the status
-    EXPECT_EQ(log[0].substr(24), log[4].substr(24));
-    EXPECT_EQ(log[8].substr(24), "[Status]0: done");
+    // The run line and two starts, then the same and the status.
+    ASSERT_EQ(log.size(), 11u) << winsim::FileBytes(kLogPath);
+    EXPECT_EQ(log[0].substr(24), log[5].substr(24));
+    EXPECT_EQ(log[10].substr(24), "[Status]0: done");
     for (const auto& e : RunEvents({"create-file"})) {
         if (e.detail.find("corvane.log") != std::string::npos) {
             EXPECT_NE(e.detail.find("access=0x00000004 share=0x1 sa=null disp=4"), std::string::npos) << e.detail;
@@ -216,9 +218,10 @@ TEST_F(RunLog, ShowsAnyNameInUtf8AndTheWordsItDidNotKnow) {
     winsim::AddDirectory(kBackupFolder);
     RunTool(std::string("/b /quiet /LOG x64 ") + kPrefix);
     std::vector<std::string> log = LogLines();
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[0].substr(24), "[Options]words not known, ignored: /quiet x64");
-    EXPECT_NE(log[3].find("interface=\"Funkverbindung \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\""), std::string::npos) << log[3];
+    EXPECT_EQ(log[1].substr(24, 5), "[Run]");
+    EXPECT_NE(log[4].find("interface=\"Funkverbindung \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\""), std::string::npos) << log[4];
     // The viewer never sees the log's own line.
     for (const std::string& line : ViewerLines(viewer)) EXPECT_EQ(line.find("[Options]"), std::string::npos);
 }

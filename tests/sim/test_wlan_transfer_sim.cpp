@@ -264,7 +264,9 @@ TEST_P(WlanTransferRefusals, RefusedCommandsAreTracedAndNeverStartedOrCut) {
     const RefusalCase& c = GetParam();
     winsim::SetModuleFileName(c.exe);
     if (c.forcedLength || c.forcedError) winsim::SetModuleFileNameResult(c.forcedLength, c.forcedError);
-    const std::string folder = c.exe.substr(0, c.exe.rfind('\\')) + "\\ProfileBackup";
+    const std::string exeFolder = c.exe.substr(0, c.exe.rfind('\\'));
+    if (exeFolder.size() > 2) winsim::AddDirectory(exeFolder);  // the executable lies in it
+    const std::string folder = exeFolder + "\\ProfileBackup";
     for (const std::string& f : c.files) winsim::AddFile(folder + "\\" + f);
 
     EXPECT_EQ(Run(c.mode, c.connection), c.result);

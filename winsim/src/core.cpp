@@ -88,6 +88,7 @@ const FunctionInfo kFunctions[] = {
     {"BeginPaint", true},
     {"SendMessageTimeoutA", true},
     {"WaitForSingleObject", true},
+    {"GetExitCodeProcess", true},
     {"GetEnvironmentVariableA", true},
     {"GetSystemDirectoryA", true},
     {"GetWindowsDirectoryA", true},

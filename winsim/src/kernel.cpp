@@ -32,6 +32,7 @@ struct HandleObj {
     bool endless = false;  // a process that never ends
     DWORD access = 0;      // a file: the access and share mode it was opened with
     DWORD share = 0;
+    DWORD exitCode = 0;  // a process: what it exits with once it has ended
 };
 
 struct HeldFile {
@@ -60,7 +61,8 @@ struct Kernel {
     DWORD nextPid = 1000;
     std::string commandLine = "corvane.exe";
     std::vector<char> commandLineBuf;
-    std::map<std::string, DWORD> runTimes;  // upper-case program name -> milliseconds
+    std::map<std::string, DWORD> runTimes;   // upper-case program name -> milliseconds
+    std::map<std::string, DWORD> exitCodes;  // upper-case program name -> exit code
     std::string currentFolder = "C:\\Users\\Public\\Downloads";
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
     std::map<std::string, std::string> fileData;  // upper-case path -> bytes written
@@ -389,6 +391,9 @@ void SetLastErrorAfterStart(DWORD error) { k().lastErrorAfterStart = error; }
 void SetCommandLine(const std::string& cmdLine) { k().commandLine = cmdLine; }
 void SetProgramRunTime(const std::string& program, DWORD milliseconds) {
     k().runTimes[detail::Upper(program)] = milliseconds;
+}
+void SetProgramExitCode(const std::string& program, DWORD exitCode) {
+    k().exitCodes[detail::Upper(program)] = exitCode;
 }
 void SetCurrentFolder(const std::string& path) {
     k().currentFolder = Normalize(path);
@@ -799,6 +804,22 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     return ends ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
+// A process still running answers STILL_ACTIVE, as Windows does; one that has ended, its code.
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    if (DWORD e = detail::Enter("GetExitCodeProcess")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hProcess));
+    if (it == k().handles.end() || it->second.kind != Kind::Process || lpExitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    bool ended = !it->second.endless && it->second.endsAt <= Now();
+    *lpExitCode = ended ? it->second.exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // A null pattern names no folder and fails like one that is not there, rather than crashing
     // the test through a string made from null.
@@ -971,7 +992,9 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     k().processes.push_back(p);
     Record("process", detail::Recording() ? p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]")
                                           : std::string());
-    SetLastError(p.error);
+    // A successful start need not touch the last error: Windows leaves whatever an earlier call
+    // put there, unless a test asks for a value of its own.
+    if (!p.started || k().lastErrorAfterStart != 0) SetLastError(p.error);
     if (!p.started) return FALSE;
     lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);
     {
@@ -980,6 +1003,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
         DWORD runTime = run == k().runTimes.end() ? 0 : run->second;
         process.endless = runTime == INFINITE;
         process.endsAt = process.endless ? 0 : p.t + runTime;
+        auto code = k().exitCodes.find(ProgramOf(p.cmdLine));
+        process.exitCode = code == k().exitCodes.end() ? 0 : code->second;
     }
     lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
     lpProcessInformation->dwProcessId = k().nextPid++;

@@ -155,6 +155,8 @@ void SetLastErrorAfterStart(DWORD error);
 // How long a started program runs before its process handle is signalled (default 0: it has
 // ended by the time anyone waits). INFINITE: it never ends.
 void SetProgramRunTime(const std::string& program, DWORD milliseconds);
+// The exit code a started program ends with (default 0), as GetExitCodeProcess reads it.
+void SetProgramExitCode(const std::string& program, DWORD exitCode);
 
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 
