@@ -3,7 +3,6 @@
 
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
-#include "process/run_log.h"
 #include "process/trace.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
@@ -29,7 +28,6 @@ BOOL CCorvaneApp::InitInstance() {
     m_nRunStatus = shown == -1 ? STATUS_INCOMPLETE : dlg.m_status;
     if (shown != -1 && dlg.m_options.status)
         TraceLine("[Status]%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
-    CloseRunLog();
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;

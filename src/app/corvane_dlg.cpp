@@ -8,6 +8,7 @@
 #include "app/cmdline.h"
 #include "discovery/adapter_lookup.h"
 #include "discovery/os_version.h"
+#include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "process/run_log.h"
 #include "process/trace.h"
@@ -28,11 +29,12 @@ const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the
 // "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
 // more devices than the adapter ("devcon disable **" selects every device of the machine), so
 // then no command is built and false is returned.
-bool BuildDeviceCommand(char (&cmd)[COMMAND_BYTES], const char* verb, const DeviceSubId& subId) {
-    std::memset(cmd, 0, sizeof cmd);
+bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const DeviceSubId& subId) {
+    cmd[0] = L'\0';
     if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
-    int n = std::snprintf(cmd, sizeof cmd, "devcon %s *%s*", verb, subId.text);
-    return n > 0 && static_cast<size_t>(n) < sizeof cmd;
+    WideLine line(cmd, COMMAND_CHARS);
+    line.AddAscii("devcon ").AddAscii(verb).AddAscii(" *").AddAscii(subId.text).AddAscii("*");
+    return line.Fits();
 }
 
 // The first line of every run: what the command line and the running Windows ask of it, before
@@ -102,9 +104,12 @@ bool HasProfileRoad(OsCode os) { return SavesThroughWzc(os) || SavesThroughNetsh
 
 void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
     ConnectionName connection;
-    // An adapter without a connection key is known to netsh by its instance ID.
-    const char* interfaceName = GetConnectionName(id, connection) ? connection.text : id.text;
-    TransferWlanProfiles(direction, interfaceName, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
+    if (!GetConnectionName(id, connection)) {
+        // An adapter without a connection key is known to netsh by its instance ID, a GUID in
+        // braces: ASCII, so each byte is the character.
+        WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
+    }
+    TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
 }
 }  // namespace
 
@@ -116,7 +121,8 @@ CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndPare
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CCorvaneDlg::~CCorvaneDlg() = default;
+// The log lives as long as the run's dialog: whoever ran it, it is closed here.
+CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
     ResetRunNotes();
@@ -142,8 +148,8 @@ BOOL CCorvaneDlg::OnInitDialog() {
     m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
     m_lastLookup = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
 
-    // CreateProcessA may write into the command line it is given, so it is never a literal.
-    char rescan[] = "devcon rescan";
+    // CreateProcessW may write into the command line it is given, so it is never a literal.
+    wchar_t rescan[] = L"devcon rescan";
     RunHidden(rescan);
 
     m_nTicks = 0;
@@ -203,7 +209,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             if (SavesThroughWzc(m_request.os)) {
-                char command[COMMAND_BYTES];
+                wchar_t command[COMMAND_CHARS];
                 // The service takes the profiles up only across a disable and enable; an enable
                 // that never started leaves the adapter off. Its result line says so.
                 if (BuildDeviceCommand(command, "disable", m_request.subId) && !RunHidden(command))

@@ -29,6 +29,22 @@ LSTATUS ReadText(HKEY key, const char* name, char* value) {
     return memchr(value, '\0', TEXT_BYTES) != nullptr ? ERROR_SUCCESS : ERROR_MORE_DATA;
 }
 
+// The same for a name people write in their own language: wide text, so that no letter is bent
+// by the ANSI code page.
+// Only a text value is a name: the bytes of any other type, taken as wide characters, would be a
+// name nobody gave.
+LSTATUS ReadWideText(HKEY key, const wchar_t* name, wchar_t (&value)[TEXT_CHARS]) {
+    memset(value, 0, sizeof value);
+    DWORD size = sizeof value;
+    DWORD type = REG_NONE;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if (status != ERROR_SUCCESS) return status;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+    for (wchar_t c : value)
+        if (c == L'\0') return ERROR_SUCCESS;
+    return ERROR_MORE_DATA;
+}
+
 LSTATUS EnumSubkey(HKEY key, DWORD index, char* name) {
     memset(name, 0, TEXT_BYTES);
     DWORD chars = TEXT_BYTES;
@@ -124,12 +140,11 @@ bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
 
     char subkeyName[TEXT_BYTES];
     char path[TEXT_BYTES];
-    char value[TEXT_BYTES];
+    wchar_t value[TEXT_CHARS];
     for (DWORD index = 0;; ++index) {
         if (EnumSubkey(networkKey.Get(), index, subkeyName) != ERROR_SUCCESS) return false;
         if (!MatchesPrefix(subkeyName, id.text)) continue;
 
-        memset(value, 0, TEXT_BYTES);
         if (!ComposePath(path, NETWORK_KEY, subkeyName, "Connection")) continue;
         ScopedKey connection;
         // A matching subkey without a connection key may be a leftover; a later one can still match.
@@ -138,8 +153,8 @@ bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
         // A connection whose name cannot be read gives an empty name, never the instance ID:
         // netsh would take an ID as a connection name. A failed read may leave anything in the
         // buffer, so it is emptied here.
-        if (ReadText(connection.Get(), "Name", value) != ERROR_SUCCESS) memset(value, 0, TEXT_BYTES);
-        ReplaceText(name.text, value);
+        if (ReadWideText(connection.Get(), L"Name", value) != ERROR_SUCCESS) memset(value, 0, sizeof value);
+        memcpy(name.text, value, sizeof value);
         return true;
     }
 }

@@ -23,7 +23,8 @@ struct LookupReport {
 // search that could not read every subkey never claims that none matches.
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report = nullptr);
 // True when a network subkey that begins with `id` has a connection key: `name` then holds its
-// Name, or is empty when the name could not be read. False (and `name` unchanged) otherwise.
+// Name, as wide text, or is empty when the name could not be read. False (and `name` unchanged)
+// otherwise.
 bool GetConnectionName(const InstanceId& id, ConnectionName& name);
 // True when "\\.\<instance ID>" opens for reading and writing (it is closed again at once).
 bool IsAdapterPresent(const InstanceId& id);

@@ -67,6 +67,22 @@ e2e_cleanup() {
 }
 
 e2e_wine() { "$WINE64" "$@"; }
+
+# Wine takes the ANSI code page from the locale of its processes, whether or not the system has
+# that locale: with LC_ALL unset, C.UTF-8 or en_US.UTF-8 it is 1252, with pl_PL.UTF-8 1250, with
+# ja_JP.UTF-8 932 (measured with "e2e_probe acp" under Debian 12's wine64). The scenarios about
+# names the code page cannot spell set C.UTF-8; e2e_cannot_spell_lstroke checks the premise.
+e2e_unicode_locale() {
+  export LC_ALL=C.UTF-8 LANG=C.UTF-8
+}
+e2e_cannot_spell_lstroke() { e2e_probe acp | grep -q ' lstroke=0$'; }
+
+# Moves the tool, with everything beside it, into drive C's folder NAME (UTF-8, as Wine names
+# Unix files), and points the steps at it.
+e2e_move_tool() {
+  local to="$WINEPREFIX/drive_c/$1"
+  mv "$E2E_APP" "$to" && E2E_APP=$to
+}
 # The probe prints through the C runtime in text mode: drop the carriage returns.
 e2e_probe() { "$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 e2e_now_ms() { date +%s%3N; }

@@ -12,6 +12,7 @@
 #include "process/run_hidden.h"
 #include "process/trace.h"
 #include "support/viewer_window.h"
+#include "support/wide.h"
 
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -140,13 +141,12 @@ TEST_F(TraceChannel, RunnerTracesAFailedStartWithTheCommandLineUnchanged) {
     HWND viewer = Viewer();
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<char> buffer(c.cmdLine.begin(), c.cmdLine.end());
-        buffer.push_back('\0');
+        std::vector<wchar_t> buffer = testsupport::WideCommand(c.cmdLine);
         size_t before = ReceivedBy(viewer).size();
 
         RunHidden(buffer.data());
 
-        EXPECT_STREQ(buffer.data(), c.cmdLine.c_str()) << "the caller's command line was changed";
+        EXPECT_EQ(testsupport::AsciiOf(buffer.data()), c.cmdLine) << "the caller's command line was changed";
         std::vector<std::string> texts = TextsOf(viewer);
         ASSERT_EQ(texts.size(), before + 2);
         EXPECT_EQ(texts[before], c.firstLine);
@@ -158,11 +158,12 @@ TEST_F(TraceChannel, RunnerTracesASuccessfulStart) {
     HWND viewer = Viewer();
 #ifdef _WIN32
     // Any program the platform surely has; it ends at once by itself.
-    char cmdLine[] = "cmd /c exit 0";
+    const char cmdLine[] = "cmd /c exit 0";
 #else
-    char cmdLine[] = "devcon rescan";
+    const char cmdLine[] = "devcon rescan";
 #endif
-    RunHidden(cmdLine);
+    std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
+    RunHidden(buffer.data());
     std::vector<std::string> texts = TextsOf(viewer);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], std::string("[CreateProcess]cmdLine=") + cmdLine);

@@ -22,6 +22,7 @@
 namespace {
 
 const char kConnection[] = "Wireless Network Connection";
+const wchar_t kConnectionW[] = L"Wireless Network Connection";
 const char kStartLine[] = "[CreateProcess]cmdLine=";
 
 // On winsim a pause is an event on the virtual clock, so the tool's own length is used and shows
@@ -58,7 +59,7 @@ protected:
     }
 
     bool Run(const char* mode) {
-        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnection, false,
+        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnectionW, false,
                                     kPause);
     }
 

@@ -39,8 +39,8 @@ DWORD ErrorFor(const std::string& function) {
     static const std::map<std::string, DWORD> errors = {
         {"CloseHandle", ERROR_INVALID_HANDLE},
         {"FindClose", ERROR_INVALID_HANDLE},
-        {"FindNextFileA", ERROR_NOT_ENOUGH_MEMORY},
-        {"GetModuleFileNameA", ERROR_NOT_ENOUGH_MEMORY},
+        {"FindNextFileW", ERROR_NOT_ENOUGH_MEMORY},
+        {"GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetVersionExA", ERROR_INVALID_PARAMETER},
         {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND},
@@ -325,8 +325,8 @@ bool SameCommand(const std::string& got, const std::string& clean) {
 // folder. Their failure explains a command that never came, when it hit before that command.
 bool Prerequisite(const std::string& function) {
     static const char* const calls[] = {"DialogBoxParamA", "SetTimer",           "RegOpenKeyExA",
-                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameA",
-                                        "FindFirstFileA"};
+                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameW",
+                                        "FindFirstFileW"};
     for (const char* c : calls)
         if (function == c) return true;
     return false;
@@ -414,7 +414,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         std::vector<int> cleanAt;  // the call index of each netsh start
         for (int n = 1; n <= last; ++n) {
             names.push_back(winsim::NameOfCall(n));
-            if (names.back() == "CreateProcessA") cleanAt.push_back(n);
+            if (names.back() == "CreateProcessW") cleanAt.push_back(n);
         }
         std::vector<std::pair<int, int>> world = g_worldCalls;
         std::vector<std::string> cleanNetsh = NetshCommands();

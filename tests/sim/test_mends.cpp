@@ -9,6 +9,7 @@
 
 #include "process/run_hidden.h"
 #include "sim_fixture.h"
+#include "support/wide.h"
 
 using namespace simtest;
 
@@ -169,8 +170,7 @@ TEST_P(ProgramSearch, StartsTheFileFromTheFirstPlaceThatHoldsItOrNone) {
     }
     if (c.path) winsim::SetEnvironment("PATH", c.path);
     std::string command = c.command;
-    std::vector<char> buffer(command.begin(), command.end());
-    buffer.push_back('\0');
+    std::vector<wchar_t> buffer = testsupport::WideCommand(command);
 
     RunHidden(buffer.data());
 
@@ -221,9 +221,10 @@ TEST_F(Mends, NetshWithTheSystemFolderUnreadableIsAFailedStartWithThePlatformsRe
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     winsim::AddFile(kToolDir + "\\netsh.exe");
     winsim::AddFile(kDownloads + "\\netsh.exe");
-    winsim::FailCall("GetSystemDirectoryA", 1, ERROR_ACCESS_DENIED);
-    char cmdLine[] = "netsh wlan export profile folder=\"x\" interface=\"W\"";
-    RunHidden(cmdLine);
+    winsim::FailCall("GetSystemDirectoryW", 1, ERROR_ACCESS_DENIED);
+    const char cmdLine[] = "netsh wlan export profile folder=\"x\" interface=\"W\"";
+    std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
+    RunHidden(buffer.data());
     EXPECT_TRUE(winsim::Processes().empty());
     EXPECT_EQ(Lines(viewer), (std::vector<std::string>{std::string("[CreateProcess]cmdLine=") + cmdLine,
                                                        "result=0 ret=5"}));
@@ -332,7 +333,7 @@ TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     InstallAdapter();
     for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(kBackupFolder + "\\" + f);
-    winsim::FailCall("FindNextFileA", c.failingNext, c.error);
+    winsim::FailCall("FindNextFileW", c.failingNext, c.error);
 
     RunTool(std::string("/r ") + kPrefix);
 

@@ -47,7 +47,7 @@ class BackupFolder : public ProfileFolder, public ::testing::WithParamInterface<
 TEST_P(BackupFolder, IsMadeWhenMissingBeforeTheExport) {
     const FolderCase& c = GetParam();
     if (c.shipped) winsim::AddDirectory(kBackupFolder);
-    if (c.createError) winsim::FailCall("CreateDirectoryA", 1, c.createError);
+    if (c.createError) winsim::FailCall("CreateDirectoryW", 1, c.createError);
 
     RunTool(std::string("/b ") + kPrefix);
 
@@ -90,7 +90,7 @@ TEST_F(ProfileFolder, RestoreNeverMakesIt) {
     RunTool(std::string("/r ") + kPrefix);
     EXPECT_FALSE(winsim::FileExists(kBackupFolder));
     EXPECT_EQ(Commands(), std::vector<std::string>{"devcon rescan"});
-    EXPECT_EQ(winsim::CallCount("CreateDirectoryA"), 0);
+    EXPECT_EQ(winsim::CallCount("CreateDirectoryW"), 0);
 }
 
 struct ExitCase {

@@ -75,7 +75,7 @@ const StatusCase kCases[] = {
     {"XP restore whose enable cannot start",
      [] {
          XpSavedProfilesAdapterBackAt3s();
-         winsim::FailCall("CreateProcessA", 3, ERROR_ACCESS_DENIED);
+         winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
      },
      "/r", Prefixed(), 4},
     {"Windows 7 backup whose export still runs at the bound",
@@ -93,13 +93,13 @@ const StatusCase kCases[] = {
     {"Windows 7 restore whose listing is cut short",
      [] {
          Win7SavedFilesAdapterPresent();
-         winsim::FailCall("FindNextFileA", 1, ERROR_NOT_ENOUGH_MEMORY);
+         winsim::FailCall("FindNextFileW", 1, ERROR_NOT_ENOUGH_MEMORY);
      },
      "/r", Prefixed(), 4},
     {"Windows 7 restore whose folder cannot be listed",
      [] {
          Win7SavedFilesAdapterPresent();
-         winsim::FailCall("FindFirstFileA", 1, ERROR_ACCESS_DENIED);
+         winsim::FailCall("FindFirstFileW", 1, ERROR_ACCESS_DENIED);
      },
      "/r", Prefixed(), 4},
     {"Windows 7 restore with an add refused",
@@ -214,14 +214,20 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
 
 TEST_F(RunLog, ShowsAnyNameInUtf8AndTheWordsItDidNotKnow) {
     SetWindows(6, 1);
-    InstallAdapter(true, "Funkverbindung \xE9t\xE9 \x80");  // "été €" in Windows-1252
+    // "Drahtlos Łącze 東京 €": the viewer's code page spells only the euro sign; the log all of it.
+    InstallAdapter(true, "Drahtlos \xC5\x81\xC4\x85\x63ze \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC");
     winsim::AddDirectory(kBackupFolder);
     RunTool(std::string("/b /quiet /LOG x64 ") + kPrefix);
     std::vector<std::string> log = LogLines();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[0].substr(24), "[Options]words not known, ignored: /quiet x64");
     EXPECT_EQ(log[1].substr(24, 5), "[Run]");
-    EXPECT_NE(log[4].find("interface=\"Funkverbindung \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\""), std::string::npos) << log[4];
+    EXPECT_NE(log[4].find("interface=\"Drahtlos \xC5\x81\xC4\x85\x63ze \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC\""),
+              std::string::npos)
+        << log[4];
+    std::vector<std::string> sent = ViewerLines(viewer);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_NE(sent[3].find("interface=\"Drahtlos ??cze ?? \x80\""), std::string::npos) << sent[3];
     // The viewer never sees the log's own line.
     for (const std::string& line : ViewerLines(viewer)) EXPECT_EQ(line.find("[Options]"), std::string::npos);
 }
@@ -236,10 +242,10 @@ struct LogFault {
 const LogFault kLogFaults[] = {
     {"held open for writing by another program",
      [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE); }},
-    {"folder not writable", [] { winsim::FailCall("CreateFileA", 1, ERROR_ACCESS_DENIED); }},
+    {"folder not writable", [] { winsim::FailCall("CreateFileW", 1, ERROR_ACCESS_DENIED); }},
     {"disk full at the first line", [] { winsim::FailCall("WriteFile", 1, ERROR_DISK_FULL); }},
     {"disk full at the third line", [] { winsim::FailCall("WriteFile", 3, ERROR_DISK_FULL); }},
-    {"text that cannot be converted", [] { winsim::FailCall("WideCharToMultiByte", 2, ERROR_INVALID_PARAMETER); }},
+    {"text that cannot be converted", [] { winsim::FailCall("MultiByteToWideChar", 2, ERROR_INVALID_PARAMETER); }},
 };
 
 void PrintTo(const LogFault& f, std::ostream* os) { *os << f.name; }

@@ -10,6 +10,7 @@
 #include "discovery/os_version.h"
 #include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
+#include "support/wide.h"
 #include "winsim/control.h"
 
 namespace {
@@ -62,8 +63,9 @@ protected:
     // "/b" exports, "/r" adds; redirection as the version policy asks for `code_`.
     bool Run(const char* mode, const std::string& connection = kConnection) {
         const WlanDirection direction = mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add;
-        return TransferWlanProfiles(direction, connection.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)),
-                                    kPause);
+        // The connection names are UTF-8, as winsim spells every name.
+        const std::wstring wide = testsupport::Utf8ToWide(connection);
+        return TransferWlanProfiles(direction, wide.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)), kPause);
     }
 
     // The events this operation shows, as "kind detail".

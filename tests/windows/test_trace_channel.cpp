@@ -15,6 +15,7 @@
 
 #include "process/run_hidden.h"
 #include "process/trace.h"
+#include "support/wide.h"
 #include "windows/bin_path.h"
 
 namespace {
@@ -186,8 +187,7 @@ protected:
     }
     void StartViewer() { ASSERT_TRUE(viewer_.Start(traceLog_)) << "corvane-trace.exe did not show its window"; }
     void Run(const std::string& cmdLine) {
-        std::vector<char> buffer(cmdLine.begin(), cmdLine.end());
-        buffer.push_back('\0');
+        std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
         RunHidden(buffer.data());
     }
     // The double's start lines: {milliseconds, command line}.

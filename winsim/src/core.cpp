@@ -53,7 +53,6 @@ const FunctionInfo kFunctions[] = {
     {"CloseHandle", true},
     {"WriteFile", true},
     {"MultiByteToWideChar", true},
-    {"WideCharToMultiByte", true},
     {"CreateDirectoryA", true},
     {"RemoveDirectoryA", true},
     {"DeleteFileA", true},
@@ -89,6 +88,22 @@ const FunctionInfo kFunctions[] = {
     {"SendMessageTimeoutA", true},
     {"WaitForSingleObject", true},
     {"GetExitCodeProcess", true},
+    // the wide forms
+    {"RegQueryValueExW", true},
+    {"RegSetValueExW", true},
+    {"CreateFileW", true},
+    {"CreateDirectoryW", true},
+    {"RemoveDirectoryW", true},
+    {"DeleteFileW", true},
+    {"GetFileAttributesW", true},
+    {"GetModuleFileNameW", true},
+    {"GetSystemDirectoryW", true},
+    {"GetWindowsDirectoryW", true},
+    {"GetEnvironmentVariableW", true},
+    {"FindFirstFileW", true},
+    {"FindNextFileW", true},
+    {"CreateProcessW", true},
+    {"WideCharToMultiByte", true},
     {"GetEnvironmentVariableA", true},
     {"GetSystemDirectoryA", true},
     {"GetWindowsDirectoryA", true},
@@ -220,8 +235,15 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+const char* g_wideName = nullptr;
+
 DWORD Enter(const char* function) {
     Core& c = core();
+    // A wide call carried out by its ANSI twin counts, and fails, under its own name.
+    if (g_wideName != nullptr) {
+        function = g_wideName;
+        g_wideName = nullptr;
+    }
     int id = LiteralIndex(function);
     static_assert(sizeof kFunctions / sizeof kFunctions[0] < 256, "call ids are kept in one byte");
     c.callIds.push_back(static_cast<unsigned char>(id));
@@ -238,6 +260,62 @@ DWORD Enter(const char* function) {
 }
 
 bool Recording() { return core().recording; }
+
+std::string Utf8(const wchar_t* text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Utf8(const wchar_t* text) {
+    size_t n = 0;
+    while (text != nullptr && text[n] != 0) ++n;
+    return text != nullptr ? Utf8(text, n) : std::string();
+}
+
+// A byte that starts no valid sequence stands for itself, so any byte string comes back whole.
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        if (b >= 0x80 && extra > 0 && i + extra < n + 0) {
+            uint32_t c = b & (0x3F >> extra);
+            bool ok = true;
+            for (int k = 1; k <= extra; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) ok = false;
+                c = (c << 6) | (p[i + k] & 0x3F);
+            }
+            if (ok) {
+                out += static_cast<wchar_t>(c);
+                i += static_cast<size_t>(extra) + 1;
+                continue;
+            }
+        }
+        out += static_cast<wchar_t>(b);
+        ++i;
+    }
+    return out;
+}
 
 bool NextActionTime(DWORD* t) {
     Core& c = core();

@@ -35,6 +35,9 @@ struct HandleObj {
     DWORD exitCode = 0;  // a process: what it exits with once it has ended
 };
 
+// The ANSI code page (SetAnsiCodePage); every Reset brings back Windows-1252.
+UINT g_ansiCodePage = 1252;
+
 struct HeldFile {
     DWORD access;
     DWORD share;
@@ -338,6 +341,7 @@ const char* const kWindowsFolder = "C:\\Windows";
 
 namespace detail {
 void ResetKernel() {
+    g_ansiCodePage = 1252;
     if (slot().fresh) return;
     // A machine as the tool meets it: Windows with its netsh, the tool with devcon beside it,
     // and a current folder that holds nothing yet. Built once and copied from then on: a
@@ -534,91 +538,6 @@ void WINAPI GetLocalTime(LPSYSTEMTIME st) {
     st->wMinute = static_cast<WORD>(ms / 60000ULL % 60);
     st->wSecond = static_cast<WORD>(ms / 1000ULL % 60);
     st->wMilliseconds = static_cast<WORD>(ms % 1000);
-}
-
-namespace {
-// The machine's ANSI code page is Windows-1252; these are its bytes 0x80 to 0x9F (0 where the
-// code page leaves a byte undefined, which then stands for itself, as Windows maps it).
-const wchar_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                 0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-[[noreturn]] void UnmodelledConversion(const char* function, UINT codePage, DWORD flags) {
-    std::fprintf(stderr, "winsim: %s is modelled for CP_ACP to wide and wide to CP_UTF8 without flags (%u, 0x%X)\n",
-                 function, codePage, flags);
-    std::abort();
-}
-}  // namespace
-
-int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                               LPWSTR lpWideCharStr, int cchWideChar) {
-    if (CodePage != CP_ACP || dwFlags != 0) UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
-    if (DWORD e = detail::Enter("MultiByteToWideChar")) {
-        SetLastError(e);
-        return 0;
-    }
-    size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
-    if (cchWideChar == 0) return static_cast<int>(n);
-    if (n > static_cast<size_t>(cchWideChar)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(lpMultiByteStr[i]);
-        wchar_t w = c;
-        if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] != 0) w = kCp1252High[c - 0x80];
-        lpWideCharStr[i] = w;
-    }
-    return static_cast<int>(n);
-}
-
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, PBOOL lpUsedDefaultChar) {
-    // UTF-8 takes no default character: Windows refuses one.
-    if (CodePage != CP_UTF8 || dwFlags != 0 || lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr)
-        UnmodelledConversion("WideCharToMultiByte", CodePage, dwFlags);
-    if (DWORD e = detail::Enter("WideCharToMultiByte")) {
-        SetLastError(e);
-        return 0;
-    }
-    size_t n = 0;
-    if (cchWideChar < 0)
-        while (lpWideCharStr[n++] != 0) {}
-    else
-        n = static_cast<size_t>(cchWideChar);
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned long c = static_cast<unsigned long>(lpWideCharStr[i]) & 0xFFFF;
-        // A surrogate pair is one character; a lone surrogate becomes U+FFFD, as Windows writes it.
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n &&
-            (static_cast<unsigned long>(lpWideCharStr[i + 1]) & 0xFC00) == 0xDC00) {
-            c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<unsigned long>(lpWideCharStr[++i]) & 0xFFFF) - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    if (cbMultiByte == 0) return static_cast<int>(out.size());
-    if (out.size() > static_cast<size_t>(cbMultiByte)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(lpMultiByteStr, out.data(), out.size());
-    return static_cast<int>(out.size());
 }
 
 // Closes a handle of the right sort. An injected failure still releases it: Windows fails a
@@ -1017,4 +936,310 @@ LPSTR WINAPI GetCommandLineA() {
     k().commandLineBuf.assign(c.begin(), c.end());
     k().commandLineBuf.push_back(0);
     return k().commandLineBuf.data();
+}
+
+// ---- The wide forms ---------------------------------------------------------------------------------
+//
+// Names are kept as UTF-8 (the control functions take them so); a wide call converts its texts
+// and does its work through the ANSI twin, counted under its own name. The ANSI calls take their
+// texts as they are, so a test's ASCII names read the same both ways.
+
+namespace {
+
+// `n` characters of `text` into a buffer of `size`, the way GetModuleFileNameW fills one.
+void CopyWide(const std::wstring& text, LPWSTR out, DWORD size) {
+    size_t n = std::min<size_t>(text.size(), size);
+    std::copy(text.begin(), text.begin() + static_cast<long>(n), out);
+    if (n < size) out[n] = 0;
+}
+
+template <typename Call>
+auto AsWide(const char* name, Call call) -> decltype(call()) {
+    detail::g_wideName = name;
+    auto result = call();
+    detail::g_wideName = nullptr;
+    return result;
+}
+
+void FillFindW(const FsEntry& e, LPWIN32_FIND_DATAW fd) {
+    std::memset(fd, 0, sizeof(*fd));
+    fd->dwFileAttributes = e.dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    std::wstring name = detail::Wide(e.name);
+    size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+    std::copy(name.begin(), name.begin() + static_cast<long>(n), fd->cFileName);
+}
+
+// The ANSI code page's one-byte spellings of the characters 0x80 to 0x9F of Windows-1252.
+const wchar_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+// The byte Windows-1252 spells `c` with, or -1.
+int Cp1252Byte(wchar_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return 0x80 + i;
+    return -1;
+}
+
+}  // namespace
+
+namespace winsim {
+void SetAnsiCodePage(UINT codePage) { g_ansiCodePage = codePage; }
+}  // namespace winsim
+
+namespace {
+[[noreturn]] void UnmodelledConversion(const char* function, UINT codePage, DWORD flags) {
+    std::fprintf(stderr, "winsim: %s is modelled for CP_ACP without flags (%u, 0x%X)\n", function, codePage, flags);
+    std::abort();
+}
+
+// UTF-8 bytes to code points; a byte that starts no valid sequence stands for U+FFFD, as Windows
+// decodes it.
+std::wstring FromUtf8(const unsigned char* p, size_t n) {
+    std::wstring out;
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        bool ok = extra < 4 && i + extra < n;
+        unsigned long v = c & (0x7F >> extra);
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            v = (v << 6) | (p[i + k] & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(v) : static_cast<wchar_t>(0xFFFD);
+        i += ok ? extra + 1 : 1;
+    }
+    return out;
+}
+}  // namespace
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+    if (CodePage != CP_ACP || dwFlags != 0) UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
+    if (DWORD e = detail::Enter("MultiByteToWideChar")) {
+        SetLastError(e);
+        return 0;
+    }
+    size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    std::wstring wide;
+    if (g_ansiCodePage == CP_UTF8) {
+        wide = FromUtf8(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(lpMultiByteStr[i]);
+            wchar_t w = c;
+            if (c >= 0x80 && c < 0xA0) w = kCp1252High[c - 0x80];
+            wide += w;
+        }
+    }
+    if (cchWideChar == 0) return static_cast<int>(wide.size());
+    if (wide.size() > static_cast<size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(wide.begin(), wide.end(), lpWideCharStr);
+    return static_cast<int>(wide.size());
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("CreateFileW", [&] {
+        return CreateFileA(path.c_str(), dwDesiredAccess, dwShareMode, sa, dwCreationDisposition, dwFlagsAndAttributes,
+                           hTemplateFile);
+    });
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES sa) {
+    std::string path = detail::Utf8(lpPathName);
+    return AsWide("CreateDirectoryW", [&] { return CreateDirectoryA(path.c_str(), sa); });
+}
+
+BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+    std::string path = detail::Utf8(lpPathName);
+    return AsWide("RemoveDirectoryW", [&] { return RemoveDirectoryA(path.c_str()); });
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("DeleteFileW", [&] { return DeleteFileA(path.c_str()); });
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("GetFileAttributesW", [&] { return GetFileAttributesA(path.c_str()); });
+}
+
+// As the ANSI form: the length without the terminator, or the buffer filled to its size without
+// a terminator (as XP does) and ERROR_INSUFFICIENT_BUFFER; in characters.
+DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR lpFilename, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetModuleFileNameW")) {
+        SetLastError(e);
+        return 0;
+    }
+    std::wstring p = detail::Wide(k().moduleFileName);
+    if (k().forcedModuleError || k().forcedModuleLength) {
+        SetLastError(k().forcedModuleError);
+        DWORD n = std::min(k().forcedModuleLength, nSize);
+        if (n && lpFilename) CopyWide(p.substr(0, n), lpFilename, nSize);
+        return n;
+    }
+    if (nSize == 0) return 0;
+    if (p.size() >= nSize) {
+        CopyWide(p, lpFilename, nSize);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    CopyWide(p, lpFilename, nSize);
+    return static_cast<DWORD>(p.size());
+}
+
+static UINT CopyFolderW(const char* function, const char* folder, LPWSTR buffer, UINT size) {
+    if (DWORD e = detail::Enter(function)) {
+        SetLastError(e);
+        return 0;
+    }
+    std::wstring text = detail::Wide(folder);
+    UINT length = static_cast<UINT>(text.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    CopyWide(text, buffer, size);
+    return length;
+}
+
+UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyFolderW("GetSystemDirectoryW", kSystemFolder, lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyFolderW("GetWindowsDirectoryW", kWindowsFolder, lpBuffer, uSize);
+}
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetEnvironmentVariableW")) {
+        SetLastError(e);
+        return 0;
+    }
+    auto it = k().environment.find(detail::Upper(detail::Utf8(lpName)));
+    if (it == k().environment.end()) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    std::wstring value = detail::Wide(it->second);
+    DWORD length = static_cast<DWORD>(value.size());
+    if (lpBuffer == nullptr || nSize <= length) return length + 1;
+    CopyWide(value, lpBuffer, nSize);
+    return length;
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    std::string pattern = detail::Utf8(lpFileName);
+    WIN32_FIND_DATAA narrow;
+    HANDLE h = AsWide("FindFirstFileW", [&] { return FindFirstFileA(pattern.c_str(), &narrow); });
+    if (h != INVALID_HANDLE_VALUE)
+        FillFindW(k().handles[reinterpret_cast<uintptr_t>(h)].search->matches[0], lpFindFileData);
+    return h;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+    WIN32_FIND_DATAA narrow;
+    BOOL ok = AsWide("FindNextFileW", [&] { return FindNextFileA(hFindFile, &narrow); });
+    if (ok) {
+        const Search& s = *k().handles[reinterpret_cast<uintptr_t>(hFindFile)].search;
+        FillFindW(s.matches[s.next - 1], lpFindFileData);
+    }
+    return ok;
+}
+
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                           LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                           LPPROCESS_INFORMATION lpProcessInformation) {
+    std::string app = detail::Utf8(lpApplicationName);
+    std::string cmd = detail::Utf8(lpCommandLine);
+    std::string dir = detail::Utf8(lpCurrentDirectory);
+    std::vector<char> cmdBuffer(cmd.begin(), cmd.end());
+    cmdBuffer.push_back('\0');
+    // The record's numbers and handles as the caller set them; its texts, which the tool never
+    // sets, count only as set or not.
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    if (lpStartupInfo != nullptr) {
+        startup.cb = lpStartupInfo->cb;
+        startup.lpReserved = lpStartupInfo->lpReserved ? const_cast<char*>("set") : nullptr;
+        startup.lpDesktop = lpStartupInfo->lpDesktop ? const_cast<char*>("set") : nullptr;
+        startup.lpTitle = lpStartupInfo->lpTitle ? const_cast<char*>("set") : nullptr;
+        startup.dwX = lpStartupInfo->dwX;
+        startup.dwY = lpStartupInfo->dwY;
+        startup.dwXSize = lpStartupInfo->dwXSize;
+        startup.dwYSize = lpStartupInfo->dwYSize;
+        startup.dwXCountChars = lpStartupInfo->dwXCountChars;
+        startup.dwYCountChars = lpStartupInfo->dwYCountChars;
+        startup.dwFillAttribute = lpStartupInfo->dwFillAttribute;
+        startup.dwFlags = lpStartupInfo->dwFlags;
+        startup.wShowWindow = lpStartupInfo->wShowWindow;
+        startup.cbReserved2 = lpStartupInfo->cbReserved2;
+        startup.lpReserved2 = lpStartupInfo->lpReserved2;
+        startup.hStdInput = lpStartupInfo->hStdInput;
+        startup.hStdOutput = lpStartupInfo->hStdOutput;
+        startup.hStdError = lpStartupInfo->hStdError;
+    }
+    return AsWide("CreateProcessW", [&] {
+        return CreateProcessA(lpApplicationName ? app.c_str() : nullptr, lpCommandLine ? cmdBuffer.data() : nullptr,
+                              lpProcessAttributes, lpThreadAttributes, bInheritHandles, dwCreationFlags, lpEnvironment,
+                              lpCurrentDirectory ? dir.c_str() : nullptr, lpStartupInfo ? &startup : nullptr,
+                              lpProcessInformation);
+    });
+}
+
+// The ANSI code page is Windows-1252 unless a test sets another (only 65001 besides), and it has
+// no best-fit table: a character it cannot spell becomes the default character, '?' unless the
+// caller gives one, with or without WC_NO_BEST_FIT_CHARS. UTF-8 takes no flags, as on Windows.
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
+    if (DWORD e = detail::Enter("WideCharToMultiByte")) {
+        SetLastError(e);
+        return 0;
+    }
+    UINT page = CodePage == CP_ACP ? g_ansiCodePage : CodePage;
+    if (lpWideCharStr == nullptr || cchWideChar == 0 || cbMultiByte < 0 || (page != 1252 && page != CP_UTF8)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if ((dwFlags & ~static_cast<DWORD>(WC_NO_BEST_FIT_CHARS)) != 0 || (page == CP_UTF8 && dwFlags != 0) ||
+        (page == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    size_t count = 0;
+    if (cchWideChar < 0) {
+        while (lpWideCharStr[count] != 0) ++count;
+        ++count;  // the terminator too
+    } else {
+        count = static_cast<size_t>(cchWideChar);
+    }
+    std::string out;
+    bool usedDefault = false;
+    if (page == CP_UTF8) {
+        out = detail::Utf8(lpWideCharStr, count);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            int b = Cp1252Byte(lpWideCharStr[i]);
+            if (b < 0) {
+                usedDefault = true;
+                out += lpDefaultChar ? *lpDefaultChar : '?';
+            } else {
+                out += static_cast<char>(b);
+            }
+        }
+    }
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+    if (cbMultiByte == 0) return static_cast<int>(out.size());
+    if (out.size() > static_cast<size_t>(cbMultiByte)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(lpMultiByteStr, out.data(), out.size());
+    return static_cast<int>(out.size());
 }

@@ -108,6 +108,11 @@ void SetCurrentFolder(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
 void RemoveEnvironment(const std::string& name);
 
+// The ANSI code page WideCharToMultiByte uses for CP_ACP: 1252 (the default) or 65001 (UTF-8,
+// which takes no conversion flags). Names given to winsim are UTF-8; the wide calls see them
+// whole, the ANSI calls as their bytes.
+void SetAnsiCodePage(UINT codePage);
+
 // ---- Version and kernel32 exports ----------------------------------------------------------------
 
 struct Version {
