@@ -203,23 +203,25 @@ void MarkOwnFile() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
-// The first argument after the program name, as a verb, in `out`; empty when there is none.
-void FirstArgument(const char* commandLine, char* out, size_t size) {
-    const char* p = commandLine;
-    if (*p == '"') {
-        p = strchr(p + 1, '"');
-        p = p != NULL ? p + 1 : commandLine + strlen(commandLine);
+// The first argument after the program name, as a verb (ASCII), in `out`; empty when there is none.
+void FirstArgument(const wchar_t* commandLine, char* out, size_t size) {
+    const wchar_t* p = commandLine;
+    if (*p == L'"') {
+        p = wcschr(p + 1, L'"');
+        p = p != NULL ? p + 1 : commandLine + wcslen(commandLine);
     } else {
-        while (*p && *p != ' ' && *p != '\t') ++p;
+        while (*p && *p != L' ' && *p != L'\t') ++p;
     }
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == L' ' || *p == L'\t') ++p;
     size_t n = 0;
-    while (p[n] && p[n] != ' ' && p[n] != '\t' && n + 1 < size) ++n;
-    memcpy(out, p, n);
+    while (p[n] && p[n] != L' ' && p[n] != L'\t' && n + 1 < size) {
+        out[n] = p[n] < 0x80 ? static_cast<char>(p[n]) : '?';
+        ++n;
+    }
     out[n] = '\0';
 }
 
-void HoldForDriverWork(const char* commandLine) {
+void HoldForDriverWork(const wchar_t* commandLine) {
     char dir[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("CORVANE_DOUBLE_HOLD_DIR", dir, sizeof dir);
     if (n == 0 || n >= sizeof dir || strcmp(DOUBLE_NAME, "devcon") != 0) return;
