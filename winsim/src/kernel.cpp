@@ -133,12 +133,11 @@ bool SharingAllows(const std::string& upperPath, DWORD access, DWORD share) {
     if (held != k().heldFiles.end() &&
         (!ShareAllows(held->second.share, access) || !ShareAllows(share, held->second.access)))
         return false;
-    for (const auto& h : k().handles) {
+    return std::all_of(k().handles.begin(), k().handles.end(), [&](const std::pair<const uintptr_t, HandleObj>& h) {
         const HandleObj& o = h.second;
-        if (o.kind != Kind::File || detail::Upper(Normalize(o.what)) != upperPath) continue;
-        if (!ShareAllows(o.share, access) || !ShareAllows(share, o.access)) return false;
-    }
-    return true;
+        if (o.kind != Kind::File || detail::Upper(Normalize(o.what)) != upperPath) return true;
+        return ShareAllows(o.share, access) && ShareAllows(share, o.access);
+    });
 }
 
 bool IsDriveRoot(const std::string& upperFolder) { return upperFolder.size() == 2 && upperFolder[1] == ':'; }
@@ -507,10 +506,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
         (it->second.access & (GENERIC_WRITE | FILE_APPEND_DATA)) != FILE_APPEND_DATA) {
-        std::fprintf(stderr,
-                     "winsim: WriteFile is modelled only for a handle opened with FILE_APPEND_DATA alone, "
-                     "without OVERLAPPED and with a count (%s)\n",
-                     it->second.what.c_str());
+        (void)std::fprintf(stderr,
+                           "winsim: WriteFile is modelled only for a handle opened with FILE_APPEND_DATA alone, "
+                           "without OVERLAPPED and with a count (%s)\n",
+                           it->second.what.c_str());
         std::abort();
     }
     std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
@@ -990,7 +989,8 @@ void SetAnsiCodePage(UINT codePage) { g_ansiCodePage = codePage; }
 
 namespace {
 [[noreturn]] void UnmodelledConversion(const char* function, UINT codePage, DWORD flags) {
-    std::fprintf(stderr, "winsim: %s is modelled for CP_ACP without flags (%u, 0x%X)\n", function, codePage, flags);
+    (void)std::fprintf(stderr, "winsim: %s is modelled for CP_ACP without flags (%u, 0x%X)\n", function, codePage,
+                       flags);
     std::abort();
 }
 
