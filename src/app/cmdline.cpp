@@ -13,6 +13,26 @@ const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 
 const char NEWER_WORD[] = "/newer";
 const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
+const char STATUS_WORD[] = "/status";
+const char LOG_WORD[] = "/log";
+
+// Whether the word text[0, length) is `option`: the tool's one rule for comparing texts without
+// regard to case, over a word of exactly the option's length.
+bool IsWord(const char* text, size_t length, const char* option) {
+    return length == std::strlen(option) && MatchesPrefix(text, option);
+}
+
+// Appends " <word>" to the list when the whole word fits; otherwise marks the list as cut.
+void NoteUnknownWord(OptionWords& words, const char* word, size_t length) {
+    size_t used = std::strlen(words.unknown);
+    if (words.more || used + 1 + length >= sizeof words.unknown) {
+        words.more = true;
+        return;
+    }
+    words.unknown[used] = ' ';
+    std::memcpy(words.unknown + used + 1, word, length);
+    words.unknown[used + 1 + length] = '\0';
+}
 
 // Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
 // the prefix: "/newer" with a tab after it is some other word.
@@ -94,6 +114,28 @@ LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& p
         subId.text[i] = copy[at];
     }
     return LineVerdict::Taken;
+}
+
+void ReadOptionWords(const char* text, OptionWords& words) {
+    std::memset(&words, 0, sizeof words);
+    // The text is the process's own command line, terminated: read in place, whatever its length.
+    const char* firstBlank = std::strchr(text, ' ');
+    if (firstBlank == nullptr) return;
+    const char* lastBlank = std::strrchr(text, ' ');
+    const char* p = firstBlank + 1;
+    while (p < lastBlank) {
+        const char* end = p;
+        while (end < lastBlank && *end != ' ') ++end;
+        size_t length = static_cast<size_t>(end - p);
+        // Two blanks in a row make an empty word, which is no word at all.
+        if (IsWord(p, length, STATUS_WORD))
+            words.status = true;
+        else if (IsWord(p, length, LOG_WORD))
+            words.log = true;
+        else if (length != 0 && !IsWord(p, length, NEWER_WORD))
+            NoteUnknownWord(words, p, length);
+        p = end + 1;
+    }
 }
 
 bool ModeIs(const ModeText& mode, const char* wanted) { return std::memcmp(mode.text, wanted, sizeof mode.text) == 0; }

@@ -25,5 +25,22 @@ enum class LineVerdict {
 // for a refused text.
 LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer);
 
+// The option words an installer may put between the mode and the prefix, in any case and any
+// order: "/newer" (read by SplitCommandLine), "/status" and "/log".
+struct OptionWords {
+    bool status;  // the exit status says what the run did
+    bool log;     // every trace line also goes to corvane.log beside the tool
+    // The words between the mode's word and the prefix that are none of the three, each after a
+    // blank, as they stood. Only as many whole words as fit; `more` says some were left out.
+    char unknown[TEXT_BYTES];
+    bool more;
+};
+
+// Reads the option words of the command-line text: the words between its first blank and its
+// last one. Unlike the split, this reads a text that the split refuses (too long, or ending in a
+// blank), so that an installer that asked for a status or a log gets them for a refused line too.
+// A text without a blank has no option words.
+void ReadOptionWords(const char* text, OptionWords& words);
+
 // True when the mode text's three bytes are exactly `wanted` ("/b" or "/r") and its terminator.
 bool ModeIs(const ModeText& mode, const char* wanted);

@@ -10,6 +10,7 @@
 #include "discovery/os_version.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
+#include "process/run_log.h"
 #include "process/trace.h"
 #include "res/resource.h"
 #include "transfer/wlan_transfer.h"
@@ -98,6 +99,9 @@ void TraceUnsupported(OsCode code, const char* what) {
               code == OS_NEWER ? " without /newer" : "");
 }
 
+// Whether this version has a way of saving profiles at all.
+bool HasProfileRoad(OsCode os) { return SavesThroughWzc(os) || SavesThroughNetsh(os); }
+
 void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
     ConnectionName connection;
     if (!GetConnectionName(id, connection)) {
@@ -112,18 +116,33 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
-CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent) {
+CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_status(STATUS_INCOMPLETE) {
+    std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CCorvaneDlg::~CCorvaneDlg() = default;
+// The log lives as long as the run's dialog: whoever ran it, it is closed here.
+CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
+    ResetRunNotes();
     OsCode reported = GetOsVersionCode();
     m_request.os = reported;
     CWinApp* app = AfxGetApp();
-    LineVerdict verdict = SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix,
-                                           m_request.subId, m_request.newer);
+    const char* text = app ? app->m_lpCmdLine : "";
+    LineVerdict verdict = SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
+    ReadOptionWords(text, m_options);
+    // The log comes first, so that it holds every line the run sends, the run line included.
+    if (m_options.log) {
+        OpenRunLog();
+        // Only in the log: the viewer's lines stay what they were before the option existed.
+        if (m_options.unknown[0] != '\0') {
+            char line[TRACE_TEXT_BYTES];
+            FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
+                        m_options.more ? " ..." : "");
+            AppendToRunLog(line);
+        }
+    }
     TraceRunLine(m_request, reported, verdict);
     // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
     m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
@@ -142,15 +161,19 @@ BOOL CCorvaneDlg::OnInitDialog() {
             if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
             if (SavesThroughNetsh(m_request.os))
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
-            if (!SavesThroughWzc(m_request.os) && !SavesThroughNetsh(m_request.os))
-                TraceUnsupported(m_request.os, "saved");
+            if (!HasProfileRoad(m_request.os)) TraceUnsupported(m_request.os, "saved");
+            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         } else {
-            // No adapter, nothing to save; nothing would ever end this run otherwise.
+            // No adapter, nothing to save; nothing would ever end this run otherwise. A lookup
+            // that failed may have missed an adapter whose profiles the uninstall will take.
             TraceNoAdapter(lookup, m_request.prefix);
+            m_status = lookup.outcome == LookupOutcome::Failed ? STATUS_INCOMPLETE : STATUS_NO_ADAPTER;
             bEndNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
+        // Until the adapter is back, a run that ends has given up.
+        m_status = STATUS_GAVE_UP;
         UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         // Read at once: the calls below set errors of their own (killing a timer never set fails).
         DWORD error = find ? 0 : GetLastError();
@@ -167,6 +190,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
     } else {
         // An unknown, empty or refused command line: there is nothing to do.
         TraceRefusedLine(verdict, m_request.mode);
+        m_status = STATUS_REFUSED;
         bEndNow = true;
     }
 
@@ -193,16 +217,20 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             if (SavesThroughWzc(m_request.os)) {
                 wchar_t command[COMMAND_CHARS];
-                if (BuildDeviceCommand(command, "disable", m_request.subId)) RunHidden(command);
+                // The service takes the profiles up only across a disable and enable; an enable
+                // that never started leaves the adapter off. Its result line says so.
+                if (BuildDeviceCommand(command, "disable", m_request.subId) && !RunHidden(command))
+                    NoteWorkLeftUndone();
                 Sleep(PAUSE_AFTER_DISABLE_MS);
                 RestoreWzcProfiles(m_instanceId.text);
                 Sleep(PAUSE_BEFORE_ENABLE_MS);
-                if (BuildDeviceCommand(command, "enable", m_request.subId)) RunHidden(command);
+                if (BuildDeviceCommand(command, "enable", m_request.subId) && !RunHidden(command)) NoteWorkLeftUndone();
             } else if (SavesThroughNetsh(m_request.os)) {
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
             } else {
                 TraceUnsupported(m_request.os, "restored");
             }
+            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
@@ -210,6 +238,8 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
         if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             TraceGaveUp();
+            // Nothing would have been put back on this version even had the adapter come.
+            m_status = HasProfileRoad(m_request.os) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
         m_nTicks++;

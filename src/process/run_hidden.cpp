@@ -17,7 +17,7 @@ enum { NAME_CHARS = 64 };
 
 // Starts the command and traces it; hands the child's process handle to a caller that asks for
 // it (null when the start failed).
-void StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
+bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
     STARTUPINFOW startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -57,17 +57,19 @@ void StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
     // survive; the viewer gets it in the ANSI code page, as every trace line.
     TraceWithName("[CreateProcess]cmdLine=", cmdLine, "");
     TraceLine("result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
+    return result != FALSE;
 }
 
 }  // namespace
 
-void RunHidden(wchar_t* cmdLine) { StartHidden(cmdLine, NULL); }
+bool RunHidden(wchar_t* cmdLine) { return StartHidden(cmdLine, NULL); }
 
-void RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
+bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
     HANDLE process = NULL;
     StartHidden(cmdLine, &process);
-    if (process == NULL) return;
+    if (process == NULL) return false;
     DWORD waited = WaitForSingleObject(process, maxWaitMs);
+    bool done = waited == WAIT_OBJECT_0;
     if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
         TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
@@ -85,10 +87,12 @@ void RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
             (void)std::snprintf(detail, sizeof detail, " ended, and its exit code could not be read (error %lu)",
                                 static_cast<unsigned long>(GetLastError()));
             TraceWithName("[Exit code]", program, detail);
+            done = false;
         } else if (exitCode != 0) {
             (void)std::snprintf(detail, sizeof detail, " ended with exit code %lu: it may not have done its work",
                                 static_cast<unsigned long>(exitCode));
             TraceWithName("[Exit code]", program, detail);
+            done = false;
         }
     } else {
         // A wait that fails returns at once: the run would end while the command may still be at
@@ -97,4 +101,5 @@ void RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
                   static_cast<unsigned long>(GetLastError()));
     }
     CloseHandle(process);
+    return done;
 }

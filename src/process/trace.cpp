@@ -9,6 +9,7 @@
 
 #include "platform/wide_text.h"
 #include "platform/win32.h"
+#include "process/run_log.h"
 
 namespace {
 // How long one line may wait for the viewer. A viewer that appends a line to its list or file
@@ -104,6 +105,20 @@ void ToAnsiLine(const wchar_t* text, char* out) {
 
 void SendPayload(char* buffer);
 
+// A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
+// and the "result=" line that belongs to it.
+void SendOwedLogNotice(bool startLine) {
+    if (startLine) return;
+    const char* notice = TakeRunLogNotice();
+    if (notice == nullptr) return;
+    char buffer[TRACE_TEXT_BYTES];
+    memset(buffer, 0, sizeof buffer);
+    FormatTrace(buffer, "%s", notice);
+    SendPayload(buffer);
+}
+
+const char START_LINE[] = "[CreateProcess]";
+
 }  // namespace
 
 void TraceMessageW(const wchar_t* text) {
@@ -111,6 +126,9 @@ void TraceMessageW(const wchar_t* text) {
     memset(buffer, 0, sizeof buffer);
     ToAnsiLine(text, buffer);
     SendPayload(buffer);
+    // The log keeps the wide text itself, so a name the code page cannot spell shows exactly.
+    AppendToRunLogW(text);
+    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
 }
 
 void TraceWithName(const char* before, const wchar_t* name, const char* after) {
@@ -128,6 +146,8 @@ void TraceMessage(const char* text) {
     // Always through "%s": a command line with '%' in it must arrive as it was written.
     FormatTrace(buffer, "%s", text);
     SendPayload(buffer);
+    AppendToRunLog(buffer);
+    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
+#include "process/run_status.h"
 #include "process/trace.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
 // `name` says which file it concerned; when the line would be too long to arrive whole it is
 // left out rather than the line being cut.
 void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
+    NoteWorkLeftUndone();
     char head[TRACE_TEXT_BYTES];
     char tail[TRACE_TEXT_BYTES];
     int h = std::snprintf(head, sizeof head, "[Refused]%s for ", what);
@@ -43,8 +45,16 @@ void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
     TraceLine("[Refused]%s: %s", what, why);
 }
 
+// A folder that could not be listed at all: none of its profiles is added.
+void TraceListingFailed(DWORD error) {
+    NoteWorkLeftUndone();
+    TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
+              static_cast<unsigned long>(error));
+}
+
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
+    NoteWorkLeftUndone();
     TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
@@ -140,7 +150,11 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
 
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
-    RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
+    // An export that could not start or had not ended when the wait did may have saved nothing.
+    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
@@ -167,7 +181,11 @@ bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wcha
         TraceTooLong(what, fileName, "command line", command.Length(), COMMAND_CHARS - 1);
         return false;
     }
-    RunHidden(cmdLine);
+    // Nobody waits for an add; a start that failed is the one failure known here.
+    if (RunHidden(cmdLine))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
@@ -199,8 +217,7 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
             WideLine(folder, TEXT_CHARS).Add(folderPrefix, WideLength(folderPrefix) - 1);
             TraceWithName("[No profiles]no *.xml file in ", folder, "; nothing to add");
         } else {
-            TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
-                      static_cast<unsigned long>(error));
+            TraceListingFailed(error);
         }
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "discovery/adapter_lookup.h"
 #include "platform/handles.h"
+#include "process/run_status.h"
 #include "process/trace.h"
 
 namespace {
@@ -59,6 +60,7 @@ bool Stop(const char* name, char* stoppedAt) {
 // learn of it, so a backup that does not move the whole series says so, and so does a restore
 // that leaves profiles in the service key.
 void TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
+    NoteWorkLeftUndone();
     if (stoppedAt != nullptr && stoppedAt[0] != '\0')
         TraceLine("[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
     else
@@ -146,6 +148,7 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
         // move later values past one that did not leave.
         if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return Stop(name, stoppedAt);
         if (moved != nullptr) ++*moved;
+        NoteProfileHandled();
     }
 }
 

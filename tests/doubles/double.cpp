@@ -28,6 +28,12 @@
 // Built with DOUBLE_TAG (the SysWOW64 netsh stand-in), the command line in both lines is preceded by
 // "[<tag>] ", so that a test sees which of two copies of a program was started.
 //
+// Driver work: with CORVANE_DOUBLE_HOLD_DIR set, the devcon double, started as "devcon remove ..."
+// or "devcon update ...", records its start, then waits (up to 3 minutes) until the file
+// "<dir>\<verb>.go" exists, deletes it and exits. The test watches the log for the start, makes
+// the adapter go away or come back, and creates the file: the installer that waits for devcon
+// then goes on exactly when the simulated driver work is done.
+//
 // Slowness: CORVANE_<NAME>_DELAY_MS (CORVANE_NETSH_DELAY_MS, CORVANE_DEVCON_DELAY_MS), or else
 // CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts and exits.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -197,10 +203,48 @@ void MarkOwnFile() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
+// The first argument after the program name, as a verb (ASCII), in `out`; empty when there is none.
+void FirstArgument(const wchar_t* commandLine, char* out, size_t size) {
+    const wchar_t* p = commandLine;
+    if (*p == L'"') {
+        p = wcschr(p + 1, L'"');
+        p = p != NULL ? p + 1 : commandLine + wcslen(commandLine);
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    while (*p == L' ' || *p == L'\t') ++p;
+    size_t n = 0;
+    while (p[n] && p[n] != L' ' && p[n] != L'\t' && n + 1 < size) {
+        out[n] = p[n] < 0x80 ? static_cast<char>(p[n]) : '?';
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+void HoldForDriverWork(const wchar_t* commandLine) {
+    char dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("CORVANE_DOUBLE_HOLD_DIR", dir, sizeof dir);
+    if (n == 0 || n >= sizeof dir || strcmp(DOUBLE_NAME, "devcon") != 0) return;
+    char verb[32];
+    FirstArgument(commandLine, verb, sizeof verb);
+    if (_stricmp(verb, "remove") != 0 && _stricmp(verb, "update") != 0) return;
+    char go[MAX_PATH + 40];
+    int m = snprintf(go, sizeof go, "%s\\%s.go", dir, verb);
+    if (m < 0 || static_cast<size_t>(m) >= sizeof go) return;
+    for (int i = 0; i < 1800; ++i) {
+        if (GetFileAttributesA(go) != INVALID_FILE_ATTRIBUTES) {
+            DeleteFileA(go);
+            return;
+        }
+        Sleep(100);
+    }
+}
+
 int main() {
     const wchar_t* commandLine = GetCommandLineW();
     MarkOwnFile();
     Record(commandLine, NULL);
+    HoldForDriverWork(commandLine);
     DWORD delay = DelayMilliseconds();
     if (delay != 0) Sleep(delay);
     if (strcmp(DOUBLE_NAME, "netsh") == 0) {

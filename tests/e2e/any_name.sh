@@ -30,7 +30,7 @@ e2e_check "both profiles were exported under their names" e2e_same "$files" "$(p
 
 echo "restore"
 restore_start=$(e2e_now_ms)
-e2e_run_tool /r "$E2E_PREFIX_HW"
+e2e_run_tool /r /log "$E2E_PREFIX_HW"
 e2e_wait_starts 3 "$restore_start"
 e2e_stop_viewer
 expected=""
@@ -44,4 +44,9 @@ e2e_check "netsh opened every file it was given" e2e_same \
 file=exists"
 e2e_check "the trace spells what the code page cannot as '?'" e2e_file_has_line "$E2E_TRACE_LOG" \
   "$(printf '[CreateProcess]cmdLine=netsh wlan add profile filename="C:\\corvane\\ProfileBackup\\Drahtlos ??cze-Caf\xe9 ?.xml" interface="Drahtlos ??cze"')"
+# The log (/log) is UTF-8 and keeps what the viewer cannot: each add exactly as started.
+while IFS= read -r f; do
+  e2e_check "corvane.log holds the add of $f exactly, after its date and time" grep -qE \
+    "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} \[CreateProcess\]cmdLine=netsh wlan add profile filename=\"C:\\\\corvane\\\\ProfileBackup\\\\$f\" interface=\"$connection\""$'\r'"?$" "$E2E_APP/corvane.log"
+done <<<"$files"
 e2e_finish

@@ -167,28 +167,34 @@ void StageXpBackupDevconInWindows() {
 }
 
 const Scenario kScenarios[] = {
-    {"Windows XP backup", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB", StageXpBackup},
+    // With a status and a log asked for, so that the log's calls fail in turn as well.
+    {"Windows XP backup", Store::Wzc, "/b /status /log USB\\VID_AAAA&PID_BBBB", StageXpBackup},
     {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB",
      StageXpBackupDevconInWindows},
     {"Windows XP restore", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestore},
     {"Windows XP restore, minimised", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
     {"Windows XP restore, devcon on PATH", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
     {"Windows 7 backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
-    {"Windows 7 restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
+    {"Windows 7 restore", Store::Netsh, "/r /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
     // The release build is 32-bit: on 64-bit Windows 7 the redirection calls join in.
-    {"Windows 7 64-bit backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
+    {"Windows 7 64-bit backup", Store::Netsh, "/b /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
     {"Windows 7 64-bit restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(true); }},
 };
 
 // One run from a fresh machine; `failAt` 0 runs it clean. Returns the index of the first call
 // of the tool's own run.
+// The command line and exit status of the last run (0 unless its command line asked for one).
+const char* g_args = "";
+int g_exitStatus = 0;
+
 int RunScenario(const Scenario& s, int failAt, DWORD error) {
     winsim::Reset();
     g_worldCalls.clear();
     s.stage();
     int first = winsim::CallCount() + 1;
     if (failAt > 0) winsim::FailNthCall(failAt, error);
-    RunTool(s.args);
+    g_args = s.args;
+    g_exitStatus = RunTool(s.args);
     return first;
 }
 
@@ -350,6 +356,10 @@ void CheckWzcBackupAfterReinstall(Outcome& o, const Fault& f) {
             o.losses.push_back(StaticName(i) + " altered in the service key");
     }
     g_backupsExplained += !lost.empty() && MoveExplained(o, "[WZC backup]", lost, f, "gone after the reinstall");
+    // An installer that asked for a status goes on to remove the adapter on 0: a backup that
+    // kept profiles back must never say it was done.
+    if (!lost.empty() && g_exitStatus == 0 && std::strstr(g_args, "/status") != nullptr)
+        o.losses.push_back("profiles kept back, and the exit status says the work was done");
 }
 
 struct NetshStart {

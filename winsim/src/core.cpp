@@ -47,6 +47,8 @@ const char* const kFunctions[] = {
     // kernel32
     "CreateFileA",
     "CloseHandle",
+    "WriteFile",
+    "MultiByteToWideChar",
     "CreateDirectoryA",
     "RemoveDirectoryA",
     "DeleteFileA",
@@ -113,6 +115,7 @@ const char* const kEventKinds[] = {
     // kernel32
     "sleep",
     "create-file",
+    "write-file",
     "find-first",
     "module",
     "getproc",

@@ -30,7 +30,14 @@ struct HandleObj {
     std::shared_ptr<Search> search;
     DWORD endsAt = 0;      // a process: when it ends (its handle is signalled)
     bool endless = false;  // a process that never ends
-    DWORD exitCode = 0;    // a process: what it exits with once it has ended
+    DWORD access = 0;      // a file: the access and share mode it was opened with
+    DWORD share = 0;
+    DWORD exitCode = 0;  // a process: what it exits with once it has ended
+};
+
+struct HeldFile {
+    DWORD access;
+    DWORD share;
 };
 
 struct Kernel {
@@ -59,6 +66,9 @@ struct Kernel {
     std::string currentFolder = "C:\\Users\\Public\\Downloads";
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
     UINT ansiCodePage = 1252;
+    std::map<std::string, std::string> fileData;  // upper-case path -> bytes written
+    std::map<std::string, HeldFile> heldFiles;    // upper-case path -> another program's open
+    SYSTEMTIME localTimeAtStart{2026, 3, 6, 14, 9, 26, 53, 0};
 };
 
 // The state, and whether it is still exactly as ResetKernel left it. Every use goes through k(),
@@ -106,6 +116,26 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
         *folder = p.substr(0, slash);
         *name = p.substr(slash + 1);
     }
+}
+
+// Whether an open with `share` lets another open with `access` in, as the platform decides it.
+bool ShareAllows(DWORD share, DWORD access) {
+    if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 && (share & FILE_SHARE_WRITE) == 0) return false;
+    if ((access & GENERIC_READ) != 0 && (share & FILE_SHARE_READ) == 0) return false;
+    return true;
+}
+
+// Whether a new open of the file (upper-case path) fits beside every open of it now.
+bool SharingAllows(const std::string& upperPath, DWORD access, DWORD share) {
+    auto held = k().heldFiles.find(upperPath);
+    if (held != k().heldFiles.end() &&
+        (!ShareAllows(held->second.share, access) || !ShareAllows(share, held->second.access)))
+        return false;
+    return std::all_of(k().handles.begin(), k().handles.end(), [&](const std::pair<const uintptr_t, HandleObj>& h) {
+        const HandleObj& o = h.second;
+        if (o.kind != Kind::File || detail::Upper(Normalize(o.what)) != upperPath) return true;
+        return ShareAllows(o.share, access) && ShareAllows(share, o.access);
+    });
 }
 
 bool IsDriveRoot(const std::string& upperFolder) { return upperFolder.size() == 2 && upperFolder[1] == ':'; }
@@ -281,6 +311,28 @@ DWORD FindImage(const char* appName, const std::string& cmdLine, std::string* im
 
 }  // namespace
 
+// Days since 1970-01-01 of a civil date, and back (the proleptic Gregorian calendar).
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+void CivilFromDays(long z, long* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = static_cast<long>(yoe) + era * 400 + (*m <= 2);
+}
+
 const char* const kSystemFolder = "C:\\Windows\\system32";
 const char* const kWindowsFolder = "C:\\Windows";
 
@@ -324,6 +376,14 @@ std::string FileSystemDump() {
     for (const std::string& d : k().devices) out += "device " + d + "\n";
     return out;
 }
+std::string FileBytes(const std::string& path) {
+    auto it = k().fileData.find(detail::Upper(Normalize(path)));
+    return it == k().fileData.end() ? std::string() : it->second;
+}
+void HoldOpen(const std::string& path, DWORD access, DWORD share) {
+    k().heldFiles[detail::Upper(Normalize(path))] = HeldFile{access, share};
+}
+void SetLocalTimeAtStart(const SYSTEMTIME& at) { k().localTimeAtStart = at; }
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names) {
     k().listingOrder[detail::Upper(Normalize(folder))] = names;
 }
@@ -420,8 +480,67 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    std::string upper = detail::Upper(Normalize(path));
+    if (!SharingAllows(upper, dwDesiredAccess, dwShareMode)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) k().fileData.erase(upper);
     SetLastError(0);
-    return NewHandle(Kind::File, path);
+    HANDLE h = NewHandle(Kind::File, path);
+    HandleObj& o = k().handles[reinterpret_cast<uintptr_t>(h)];
+    o.access = dwDesiredAccess;
+    o.share = dwShareMode;
+    return h;
+}
+
+// Only writes at the end are modelled: the tool opens its log for appending and nothing else for
+// writing. A write through any other handle stops the test, as a file position is not kept.
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+    if (DWORD e = detail::Enter("WriteFile")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
+    if (it == k().handles.end() || it->second.kind != Kind::File) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
+        (it->second.access & (GENERIC_WRITE | FILE_APPEND_DATA)) != FILE_APPEND_DATA) {
+        (void)std::fprintf(stderr,
+                           "winsim: WriteFile is modelled only for a handle opened with FILE_APPEND_DATA alone, "
+                           "without OVERLAPPED and with a count (%s)\n",
+                           it->second.what.c_str());
+        std::abort();
+    }
+    std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
+    data.append(static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite);
+    *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
+    if (detail::Recording()) Record("write-file", it->second.what + " " + std::to_string(nNumberOfBytesToWrite));
+    return TRUE;
+}
+
+// Never fails on Windows; not counted, as GetTickCount is not.
+void WINAPI GetLocalTime(LPSYSTEMTIME st) {
+    const SYSTEMTIME& b = k().localTimeAtStart;
+    unsigned long long ms = static_cast<unsigned long long>(Now()) + b.wMilliseconds +
+                            1000ULL * (b.wSecond + 60ULL * (b.wMinute + 60ULL * b.wHour));
+    long days = DaysFromCivil(b.wYear, b.wMonth, b.wDay) + static_cast<long>(ms / 86400000ULL);
+    ms %= 86400000ULL;
+    long y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(days, &y, &m, &d);
+    st->wYear = static_cast<WORD>(y);
+    st->wMonth = static_cast<WORD>(m);
+    st->wDay = static_cast<WORD>(d);
+    st->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    st->wHour = static_cast<WORD>(ms / 3600000ULL);
+    st->wMinute = static_cast<WORD>(ms / 60000ULL % 60);
+    st->wSecond = static_cast<WORD>(ms / 1000ULL % 60);
+    st->wMilliseconds = static_cast<WORD>(ms % 1000);
 }
 
 // Closes a handle of the right sort. An injected failure still releases it: Windows fails a
@@ -871,6 +990,62 @@ int Cp1252Byte(wchar_t c) {
 namespace winsim {
 void SetAnsiCodePage(UINT codePage) { k().ansiCodePage = codePage; }
 }  // namespace winsim
+
+namespace {
+[[noreturn]] void UnmodelledConversion(const char* function, UINT codePage, DWORD flags) {
+    (void)std::fprintf(stderr, "winsim: %s is modelled for CP_ACP without flags (%u, 0x%X)\n", function, codePage,
+                       flags);
+    std::abort();
+}
+
+// UTF-8 bytes to code points; a byte that starts no valid sequence stands for U+FFFD, as Windows
+// decodes it.
+std::wstring FromUtf8(const unsigned char* p, size_t n) {
+    std::wstring out;
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        bool ok = extra < 4 && i + extra < n;
+        unsigned long v = c & (0x7F >> extra);
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            v = (v << 6) | (p[i + k] & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(v) : static_cast<wchar_t>(0xFFFD);
+        i += ok ? extra + 1 : 1;
+    }
+    return out;
+}
+}  // namespace
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+    if (CodePage != CP_ACP || dwFlags != 0) UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
+    if (DWORD e = detail::Enter("MultiByteToWideChar")) {
+        SetLastError(e);
+        return 0;
+    }
+    size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    std::wstring wide;
+    if (k().ansiCodePage == CP_UTF8) {
+        wide = FromUtf8(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(lpMultiByteStr[i]);
+            wchar_t w = c;
+            if (c >= 0x80 && c < 0xA0) w = kCp1252High[c - 0x80];
+            wide += w;
+        }
+    }
+    if (cchWideChar == 0) return static_cast<int>(wide.size());
+    if (wide.size() > static_cast<size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(wide.begin(), wide.end(), lpWideCharStr);
+    return static_cast<int>(wide.size());
+}
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {

@@ -91,6 +91,14 @@ void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Every folder and entry of the file system, one line each in a fixed order, and every device.
 std::string FileSystemDump();
+// A file's bytes as written through WriteFile (empty for a file added by AddFile).
+std::string FileBytes(const std::string& path);
+// Another program holds the file open with this access and share mode until the next Reset: an
+// open that the two share modes do not allow fails with ERROR_SHARING_VIOLATION.
+void HoldOpen(const std::string& path, DWORD access, DWORD share);
+// The local date and time at virtual time 0; GetLocalTime adds the virtual clock to it. A fresh
+// machine starts at 2026-03-14 09:26:53.000 (a Saturday).
+void SetLocalTimeAtStart(const SYSTEMTIME& at);
 // Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names);
 // Where Windows keeps its programs: GetSystemDirectoryA gives "C:\\Windows\\system32",
