@@ -4,7 +4,8 @@
 // - FindAdapterInstanceId: false leaves all 260 bytes unchanged; true leaves the instance ID of
 //   the first adapter whose MatchingDeviceId begins with the prefix;
 // - GetConnectionName: the buffer is unchanged, empty, or the Name of the first connection whose
-//   key name begins with the text it held; always terminated within 260 bytes;
+//   key name begins with the text it held (a text value of ASCII bytes here: the name is wide
+//   text, and names beyond ASCII are the simulation tests' affair); always terminated;
 // - a buffer that changed keeps nothing of its earlier bytes behind the new terminator;
 // - IsAdapterPresent: true only for a device that exists under "\\.\" and the text.
 // With an injected fault the exact answer may differ (a key that failed to open is passed over),
@@ -158,7 +159,14 @@ void BuildRegistry(FuzzInput& in, std::vector<std::string>& seeds, unsigned flag
             unsigned shape = in.Below(3);  // 0: no Connection key, 1: Connection without Name
             HKEY key = Create(shape == 0 ? path : path + "\\Connection");
             if (key == nullptr) continue;
-            if (shape == 2) SetValue(in, key, "Name", in.Bool() ? in.Bytes(300) : in.Text(300));
+            // A connection's Name is a text value; the tool reads it as wide text, and ASCII bytes
+            // read the same through either form, so the oracle's ANSI read stays the answer.
+            if (shape == 2) {
+                std::string bytes = in.Bool() ? in.Bytes(300) : in.Text(300);
+                for (char& c : bytes) c = static_cast<char>(c & 0x7F);
+                RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                               static_cast<DWORD>(bytes.size()));
+            }
             RegCloseKey(key);
         }
     }
@@ -249,11 +257,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     faultedBefore = winsim::FaultFired();
     {
         // What netsh would be handed: the name when there is a connection, else the instance ID.
+        // The name is wide text; the oracle reads it back as the bytes the value was written with
+        // (the fuzzed names are stored as bytes, and a wide read takes each byte that starts no
+        // UTF-8 sequence as the character of that number).
         ConnectionName name;
-        std::memcpy(name.text, buffer, kBufferBytes);
+        for (size_t i = 0; i < kBufferBytes; ++i) name.text[i] = static_cast<unsigned char>(buffer[i]);
+        const ConnectionName unchangedName = name;
         bool named = GetConnectionName(held, name);
-        FUZZ_CHECK(named || std::memcmp(name.text, buffer, kBufferBytes) == 0);
-        std::memcpy(buffer, name.text, kBufferBytes);
+        FUZZ_CHECK(named || std::memcmp(&name, &unchangedName, sizeof name) == 0);
+        for (size_t i = 0; i < kBufferBytes; ++i) buffer[i] = static_cast<char>(name.text[i]);
     }
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
     FUZZ_CHECK(std::memchr(buffer, '\0', kBufferBytes) != nullptr);

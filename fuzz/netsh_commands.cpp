@@ -111,6 +111,14 @@ std::string ExePath(FuzzInput& in) {
     return path;
 }
 
+// The texts as ASCII: the tool takes them as wide text, and the oracles build the commands they
+// expect byte for byte. Names beyond ASCII are the simulation tests' affair.
+std::string Ascii(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) c = (c & 0x7F) != 0 ? static_cast<char>(c & 0x7F) : 'x';
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -140,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cannotStart) winsim::FailProgram("netsh", ERROR_FILE_NOT_FOUND);
 
     std::string exe = ExePath(in);
+    exe.erase(std::remove_if(exe.begin(), exe.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              exe.end());
     winsim::SetModuleFileName(exe);
-    std::string connection = in.Bool() ? std::string("Wireless Network Connection") : in.Text(300);
+    std::string connection = in.Bool() ? std::string("Wireless Network Connection") : Ascii(in.Text(300));
 
     // The folder beside the executable; entries whose names hold a backslash or a slash land in
     // subfolders of it, as they would be on a disk.
@@ -149,10 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool pathUsable = !exe.empty() && exe.size() <= kLongestPath && lastBackslash != std::string::npos;
     std::string dir = lastBackslash != std::string::npos ? exe.substr(0, lastBackslash) : std::string();
     std::string folder = dir + "\\ProfileBackup";
+    // The executable's folder is there, as it is wherever an executable runs from.
+    if (pathUsable && !dir.empty()) winsim::AddDirectory(dir);
     if (in.Bool()) winsim::AddDirectory(folder);
     unsigned files = in.Below(9);
     for (unsigned i = 0; i < files; ++i) {
-        std::string name = in.Text(in.Bool() ? 40 : 200);
+        std::string name = Ascii(in.Text(in.Bool() ? 40 : 200));
         if (in.Below(4) != 0) name += ".xml";
         winsim::AddFile(folder + "\\" + name);
     }
@@ -164,14 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!backup) {
         names = Listing(folder + "\\*.xml");
         if (cutAt != 0)
-            winsim::FailCall("FindNextFileA", winsim::CallCount("FindNextFileA") + static_cast<int>(cutAt),
+            winsim::FailCall("FindNextFileW", winsim::CallCount("FindNextFileW") + static_cast<int>(cutAt),
                              ERROR_ACCESS_DENIED);
     }
     bool cut = cutAt != 0 && !names.empty() && cutAt <= names.size();
     if (cut) names.resize(cutAt);
 
-    char* connectionCopy = static_cast<char*>(std::malloc(connection.size() + 1));
-    std::memcpy(connectionCopy, connection.c_str(), connection.size() + 1);
+    auto* connectionCopy = static_cast<wchar_t*>(std::malloc((connection.size() + 1) * sizeof(wchar_t)));
+    for (size_t i = 0; i <= connection.size(); ++i)
+        connectionCopy[i] = static_cast<wchar_t>(static_cast<unsigned char>(connection[i]));
 
     bool result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, connectionCopy,
                                        NeedsRedirectionOff(code), 3000);
@@ -191,12 +204,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             incompleteLine = l;
         }
     }
+    // A folder made for the export and a restore that found nothing say so too.
+    size_t created = 0;
+    size_t notSaved = 0;
+    for (const std::string& l : lines) {
+        created += l.compare(0, 9, "[Created]") == 0;
+        notSaved += l.compare(0, 11, "[Not saved]") == 0;
+    }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
                                    return l.compare(0, 13, "[Redirection]") == 0 ||
-                                          l.compare(0, 9, "[Timeout]") == 0 || l.compare(0, 12, "[Incomplete]") == 0;
+                                          l.compare(0, 9, "[Timeout]") == 0 || l.compare(0, 12, "[Incomplete]") == 0 ||
+                                          l.compare(0, 9, "[Created]") == 0 || l.compare(0, 13, "[No profiles]") == 0 ||
+                                          l.compare(0, 11, "[Not saved]") == 0;
                                }),
                 lines.end());
+    FUZZ_CHECK(created <= 1);
     // Every start's result line: a netsh that cannot be started fails with "file not found".
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].compare(0, 15, "[CreateProcess]") == 0)
@@ -222,6 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Expected e = Command(kExportPrefix, folder, connection);
         if (folder.size() > kLongestPath || e.refused) {
             FUZZ_CHECK(!result && commands.empty() && shown == "R");
+        } else if (notSaved != 0) {
+            // A folder the file system would not make (a name no folder can have): nothing to run.
+            FUZZ_CHECK(!result && commands.empty() && shown.empty() && notSaved == 1);
         } else {
             FUZZ_CHECK(result && commands.size() == 1 && commands[0] == e.command && shown == "S");
         }

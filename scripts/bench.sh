@@ -12,13 +12,54 @@
 #   scripts/bench.sh --smoke --win64-dir DIR
 #                                    the Windows benchmark only, tiny sizes, nothing built: what the
 #                                    test command runs so that the benchmark cannot rot
+#   scripts/bench.sh --check-page    nothing run: fails when the commit docs/performance.md names has
+#                                    a src/ other than HEAD's, so the page's figures are not of this
+#                                    code (the test command runs it)
 # Other options: --native-dir DIR, --win32-dir DIR, --no-doc; anything after "--" goes to corvane_bench.exe
 # (e.g. -- --only lookup --sizes 10,100).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+page=$root/docs/performance.md
+# The line the last run wrote: "Written by `scripts/bench.sh` on <date> from commit <commit>;".
+page_commit() {
+  grep -m1 -E '^Written by `scripts/bench.sh` on .* from commit ' "$page" | sed -E 's/.* from commit (.*);$/\1/'
+}
+
+# The page's figures are of this code when the commit it names has the same src/ as HEAD.
+check_page_commit() {
+  local commit refresh="run scripts/bench.sh and commit docs/performance.md"
+  commit=$(page_commit)
+  if [ -z "$commit" ]; then
+    echo "docs/performance.md names no commit its figures were measured at; $refresh" >&2
+    return 1
+  fi
+  if ! git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    echo "not a git checkout: cannot tell whether docs/performance.md (commit $commit) is of this code"
+    return 77
+  fi
+  case $commit in
+    *" "*)
+      echo "docs/performance.md was measured at \"$commit\": which code that was is not known; $refresh" >&2
+      return 1 ;;
+  esac
+  if ! git -C "$root" cat-file -e "$commit^{commit}" 2>/dev/null; then
+    echo "docs/performance.md was measured at commit $commit, which this clone does not have; $refresh" >&2
+    return 1
+  fi
+  if ! git -C "$root" diff --quiet "$commit" HEAD -- src/; then
+    echo "docs/performance.md was measured at commit $commit, whose src/ differs from HEAD's:" >&2
+    git -C "$root" diff --stat "$commit" HEAD -- src/ | sed 's/^/  /' >&2
+    echo "its figures are not of this code; $refresh" >&2
+    return 1
+  fi
+  echo "docs/performance.md: measured at commit $commit, whose src/ is HEAD's"
+}
+
 source "$root/scripts/wine-env.sh"
 
 smoke=0
+check_page=0
 build=1
 doc=1
 native_dir=$root/build/native
@@ -28,6 +69,7 @@ bench_args=()
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1; build=0 ;;
+    --check-page) check_page=1 ;;
     --no-build) build=0 ;;
     --no-doc) doc=0 ;;
     --native-dir) native_dir=$2; shift ;;
@@ -38,6 +80,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+if [ "$check_page" -eq 1 ]; then
+  check_page_commit
+  exit $?
+fi
 # wineserver insists on absolute prefix paths.
 abs() { mkdir -p "$1" && (cd "$1" && pwd); }
 native_dir=$(abs "$native_dir")
@@ -143,7 +189,6 @@ run_windows_bench "${bench_args[@]}" || status=1
 exec 1>&3 2>&1 3>&-
 sleep 0.2
 if [ "$doc" -eq 1 ]; then
-  page=$root/docs/performance.md
   begin='<!-- scripts/bench.sh writes what follows, up to the end mark; edits there are lost -->'
   end='<!-- end of what scripts/bench.sh writes -->'
   if ! grep -qxF "$begin" "$page" || ! grep -qxF "$end" "$page"; then
@@ -158,7 +203,7 @@ if [ "$doc" -eq 1 ]; then
     echo "benchmark exit status $status (0: every operation did its work and every target was checked)."
     echo
     echo '```'
-    tr -d '' <"$out"
+    tr -d '\r' <"$out"
     echo '```'
     echo
     echo "$end"

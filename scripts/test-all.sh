@@ -12,30 +12,50 @@ bash scripts/install-deps.sh || exit 1
 jobs=${CORVANE_JOBS:-2}
 total_pass=0
 total_fail=0
-failed_presets=()
+failed_gates=()
 
-# The figures this command must find in the tests' output, one extended regular expression a line.
-# A figure that no test printed fails the run: a tier that was skipped, dropped or cut short must
-# not pass for one that ran. Adding a figure is adding its line here.
-expected_figures=(
-  'fuzz_cmdline: Done [0-9]+ runs'
-  'fuzz_adapter_lookup: Done [0-9]+ runs'
-  'fuzz_netsh_commands: Done [0-9]+ runs'
-  'fuzz_wzc_store: Done [0-9]+ runs'
-  'fuzz_trace: Done [0-9]+ runs'
-  '\[ fault sweep \] [0-9]+ faulted runs over [0-9]+ scenarios, 0 inert, 0 losses, 0 leaks, 0 runs not ending'
-  '\[ wzc property \] [0-9]+ cases tried'
-  '\[ interrupted runs \] [0-9]+ trials.*\(64-bit image\)'
-  '\[ version matrix win32 \]'
-  '\[ version matrix win64 \]'
-  'clang-tidy: [0-9]+ findings'
-  'cppcheck: [0-9]+ findings'
-  'ok corvane\.exe: pei-i386'
-  '\[ image \] corvane\.exe [0-9.]+ KiB'
-  '\[ 32-bit runs \] (WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
-)
-# What a figure line may be: every expected figure's start, and nothing that matches no test.
-figure_lines='(fuzz_[a-z_]+: Done [0-9]+ runs[^&<]*|\[ fault sweep \] [0-9]+ faulted runs over[^&<]*|\[ wzc property \] [0-9]+ cases tried[^&<;]*|\[ interrupted runs \][^&<]*|(clang-tidy|cppcheck): [0-9]+ findings|ok [a-z-]+\.exe: pei-i386[^&<]*|\[ image \][^&<]*|\[ 32-bit runs \][^&<]*|\[ version matrix [a-z0-9]+ \][^&<]*)'
+# Every gate that fails counts once in the closing total, and the exit status is read from that
+# total: the last line cannot say "0 failed" for a run that fails.
+fail_gate() {
+  failed_gates+=("$1")
+  total_fail=$((total_fail + 1))
+}
+
+# The figures this command must find in the tests' output, the one list both the collection and the
+# check below read: per figure the preset that prints it, how its line starts and what the rest of
+# the line must say (extended regular expressions). Every line of a test's output that starts like
+# a figure is shown under "Figures of this run" and must say what the rest of one such figure
+# demands, so the line of a failed run ("winxp ?", "0 faulted runs") does not pass for a figure. A
+# figure of a preset that ran, with no such line, fails the run: a tier that was skipped, dropped or
+# cut short must not pass for one that ran. Adding a figure is adding its line here.
+figure_presets=()
+figure_starts=()
+figure_rests=()
+figure() {
+  figure_presets+=("$1")
+  figure_starts+=("$2")
+  figure_rests+=("$3")
+}
+for target in cmdline adapter_lookup netsh_commands wzc_store trace; do
+  figure asan "fuzz_$target: " 'Done [0-9]+ runs[^;]*; 0 crash input\(s\)'
+done
+figure native '\[ fault sweep \] ' \
+  '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending'
+figure native '\[ wzc property \] ' '[1-9][0-9]* cases tried, each with a fault'
+figure native 'clang-tidy: ' '0 findings'
+figure native 'cppcheck: ' '0 findings'
+# Where this kernel runs no 32-bit code the 32-bit image runs in an emulated machine, which leaves
+# the interrupted runs to the 64-bit image (tests/e2e/CMakeLists.txt says which scenarios run there).
+win32_runner=$(bash scripts/wow64-machine runner) || exit 1
+figure win32 '\[ 32-bit runs \] ' '(WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
+[ "$win32_runner" = emulated ] ||
+  figure win32 '\[ interrupted runs \] ' '[1-9][0-9]* trials, [1-9][0-9]* killed midway, 0 lost profiles \(32-bit image\)'
+figure win64 '\[ interrupted runs \] ' '[1-9][0-9]* trials, [1-9][0-9]* killed midway, 0 lost profiles \(64-bit image\)'
+figure win32 '\[ version matrix win32 \] ' '[a-z0-9]+ [0-9]+(, [a-z0-9]+ [0-9]+)*$'
+figure win64 '\[ version matrix win64 \] ' '[a-z0-9]+ [0-9]+(, [a-z0-9]+ [0-9]+)*$'
+figure win32 'ok corvane\.exe: ' 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
+figure win32 'ok corvane-trace\.exe: ' 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
+figure win32 '\[ image \] ' 'corvane\.exe [0-9]+\.[0-9] KiB \(limit [0-9]+ KiB\)'
 
 run_preset() {
   local preset=$1
@@ -44,8 +64,7 @@ run_preset() {
   echo "=== $preset: configure and build"
   if ! cmake --preset "$preset" >"build/$preset.log" 2>&1 || ! cmake --build --preset "$preset" -j "$jobs" >>"build/$preset.log" 2>&1; then
     tail -50 "build/$preset.log"
-    failed_presets+=("$preset (build)")
-    total_fail=$((total_fail + 1))
+    fail_gate "$preset (build)"
     return
   fi
   # In the emulated machine the 32-bit tests run in one boot before CTest hands on their results;
@@ -62,59 +81,84 @@ run_preset() {
   local rc=${PIPESTATUS[0]}
   local line failed all
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "build/$preset-ctest.log" | tail -1)
-  if [ -n "$line" ]; then
-    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
-    all=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-    if [ "$all" -eq 0 ]; then
-      echo "=== $preset: no test ran"
-      rc=1
-      total_fail=$((total_fail + 1))
-    fi
-    total_pass=$((total_pass + all - failed))
-    total_fail=$((total_fail + failed))
-  elif [ "$rc" -ne 0 ]; then
-    total_fail=$((total_fail + 1))
+  if [ -z "$line" ]; then
+    # No summary: ctest itself failed or was cut short.
+    fail_gate "$preset (no test summary, ctest exit $rc)"
+    return
   fi
-  [ "$rc" -eq 0 ] || failed_presets+=("$preset")
+  failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+  all=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+  total_pass=$((total_pass + all - failed))
+  # Each failed test counts in the total; the preset is named once among the failures.
+  total_fail=$((total_fail + failed))
+  if [ "$all" -eq 0 ]; then
+    fail_gate "$preset (no test ran)"
+  elif [ "$failed" -gt 0 ]; then
+    failed_gates+=("$preset")
+  elif [ "$rc" -ne 0 ]; then
+    fail_gate "$preset (ctest exit $rc)"
+  fi
 }
 
-mkdir -p build
-rm -f build/figures.txt
+# This run's figures only: whatever an earlier run left in build/ is gone before anything runs.
+clear_results() {
+  mkdir -p build
+  rm -f build/*-results.xml build/*-ctest.log build/figures.txt
+}
 
-for preset in ${CORVANE_PRESETS:-native asan win32 win64}; do
+# The figure lines of the presets that ran, from their JUnit files (which hold every test's output).
+collect_figures() {
+  local preset i
+  : >build/figures.txt
+  for preset in "$@"; do
+    [ -f "build/$preset-results.xml" ] || continue
+    for i in "${!figure_starts[@]}"; do
+      grep -oE "${figure_starts[$i]}[^&<]*" "build/$preset-results.xml" || true
+    done
+  done | sort -u | tee build/figures.txt | sed 's/^/  /'
+}
+
+# Each figure of a preset that ran has a line that says what it must, and no figure line says less.
+check_figures() {
+  local i line ok preset
+  while IFS= read -r line; do
+    ok=0
+    for i in "${!figure_starts[@]}"; do
+      grep -qE "^${figure_starts[$i]}${figure_rests[$i]}" <<<"$line" && ok=1
+    done
+    [ "$ok" -eq 1 ] || fail_gate "figure: $line"
+  done <build/figures.txt
+  for i in "${!figure_starts[@]}"; do
+    for preset in "$@"; do
+      [ "$preset" = "${figure_presets[$i]}" ] || continue
+      grep -qE "^${figure_starts[$i]}${figure_rests[$i]}" build/figures.txt ||
+        fail_gate "figure missing: ${figure_starts[$i]}${figure_rests[$i]}"
+    done
+  done
+  # Every fuzz target past a million executions.
+  local name runs
+  while read -r name runs; do
+    [ "$runs" -ge 1000000 ] || fail_gate "figure: $name had $runs runs, at least 1000000 wanted"
+  done < <(grep -oE '^fuzz_[a-z_]+: Done [0-9]+ runs' build/figures.txt | sed -E 's/: Done ([0-9]+) runs/ \1/')
+}
+
+clear_results
+presets=()
+for preset in ${CORVANE_PRESETS:-native asan win32 win64}; do presets+=("$preset"); done
+[ ${#presets[@]} -gt 0 ] || fail_gate "no preset to run (CORVANE_PRESETS='${CORVANE_PRESETS:-}')"
+for preset in "${presets[@]}"; do
   run_preset "$preset"
 done
 
-# The reliability figures of this run, taken from the tests' own output (kept in the JUnit files,
-# which were all written by this run).
 echo
 echo "Figures of this run:"
-cat build/*-results.xml 2>/dev/null | grep -oE "$figure_lines" | sort -u | sed 's/^/  /' | tee build/figures.txt
-
-# The 32-bit image's interrupted runs are a figure wherever it runs natively; the emulated machine
-# leaves that scenario to the 64-bit image (tests/e2e/CMakeLists.txt says which run there).
-[ "$(cat build/win32/corvane-win32-runner 2>/dev/null)" = emulated ] ||
-  expected_figures+=('\[ interrupted runs \] [0-9]+ trials.*\(32-bit image\)')
-missing=()
-for figure in "${expected_figures[@]}"; do
-  grep -qE "$figure" build/figures.txt || missing+=("$figure")
-done
-# Every fuzz target past a million executions with no crash input.
-while read -r name runs; do
-  [ "$runs" -ge 1000000 ] || missing+=("$name: at least 1000000 runs (had $runs)")
-done < <(grep -oE 'fuzz_[a-z_]+: Done [0-9]+ runs' build/figures.txt | sed -E 's/: Done ([0-9]+) runs/ \1/')
-if grep -E 'fuzz_[a-z_]+: Done' build/figures.txt | grep -vqE '; 0 crash input\(s\)'; then
-  missing+=("every fuzz target with 0 crash inputs")
-fi
+collect_figures "${presets[@]}"
+check_figures "${presets[@]}"
 
 echo
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Missing or short figures:"
-  printf '  %s\n' "${missing[@]}"
-  failed_presets+=("figures")
-fi
-if [ ${#failed_presets[@]} -gt 0 ]; then
-  echo "Failed: ${failed_presets[*]}"
+if [ ${#failed_gates[@]} -gt 0 ]; then
+  echo "Failed:"
+  printf '  %s\n' "${failed_gates[@]}"
 fi
 echo "$total_pass passed, $total_fail failed"
-[ ${#failed_presets[@]} -eq 0 ]
+[ "$total_fail" -eq 0 ]

@@ -48,6 +48,7 @@ const char kGuid[] = "{6b29fc40-ca47-1067-b31d-00dd010662da}";
 const char kPrefix[] = "USB\\VID_AAAA&PID_BBBB";
 const char kMatchingId[] = "USB\\VID_AAAA&PID_BBBB&REV_0001";
 const char kConnection[] = "Wireless Network Connection";
+const wchar_t kConnectionW[] = L"Wireless Network Connection";
 
 struct Options {
     int values = 1000;
@@ -641,7 +642,7 @@ struct AddContext {
 double AddLoopSample(void*) {
     // No pause between adds: the benchmark wants what the loop costs besides netsh's time.
     double t0 = NowMs();
-    bool started = TransferWlanProfiles(WlanDirection::Add, kConnection, false, 0);
+    bool started = TransferWlanProfiles(WlanDirection::Add, kConnectionW, false, 0);
     double t1 = NowMs();
     WaitForChildren();
     if (!started) Fail("the add loop started no netsh");

@@ -13,6 +13,26 @@ const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 
 const char NEWER_WORD[] = "/newer";
 const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
+const char STATUS_WORD[] = "/status";
+const char LOG_WORD[] = "/log";
+
+// Whether the word text[0, length) is `option`: the tool's one rule for comparing texts without
+// regard to case, over a word of exactly the option's length.
+bool IsWord(const char* text, size_t length, const char* option) {
+    return length == std::strlen(option) && MatchesPrefix(text, option);
+}
+
+// Appends " <word>" to the list when the whole word fits; otherwise marks the list as cut.
+void NoteUnknownWord(OptionWords& words, const char* word, size_t length) {
+    size_t used = std::strlen(words.unknown);
+    if (words.more || used + 1 + length >= sizeof words.unknown) {
+        words.more = true;
+        return;
+    }
+    words.unknown[used] = ' ';
+    std::memcpy(words.unknown + used + 1, word, length);
+    words.unknown[used + 1 + length] = '\0';
+}
 
 // Whether one of the words of copy[from, to) is "/newer". Only a blank separates words, as for
 // the prefix: "/newer" with a tab after it is some other word.
@@ -45,7 +65,8 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId, bool& newer) {
+LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId,
+                             bool& newer) {
     newer = false;
     char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
@@ -55,19 +76,19 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
     // different adapter. The empty mode text then ends the run.
     size_t n = 0;
     while (n < COPY_BYTES && text[n]) ++n;
-    if (n >= COPY_BYTES) return;
+    if (n >= COPY_BYTES) return LineVerdict::TooLong;
     std::memcpy(copy, text, n);
-    if (n == 0) return;
+    if (n == 0) return LineVerdict::Empty;
 
     // The prefix is what follows the last blank; without a blank there is none, and a run
     // without a prefix would match every adapter, so such a text is refused as well.
     size_t s = n;
     while (s > 0 && copy[s - 1] != ' ') --s;
-    if (s == 0) return;
+    if (s == 0) return LineVerdict::NoBlank;
     s -= 1;  // index of the last blank
     // A text that ends in a blank gives an empty prefix, and the empty prefix matches the first
     // adapter listed: the run would save or restore another adapter's profiles. Refused alike.
-    if (s + 1 == n) return;
+    if (s + 1 == n) return LineVerdict::EmptyPrefix;
 
     mode.text[0] = copy[0];
     mode.text[1] = copy[1];
@@ -91,6 +112,29 @@ void SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, 
         size_t at = s + 1 + SUB_ID_OFFSET + i;
         if (at >= COPY_BYTES || copy[at] == 0) break;
         subId.text[i] = copy[at];
+    }
+    return LineVerdict::Taken;
+}
+
+void ReadOptionWords(const char* text, OptionWords& words) {
+    std::memset(&words, 0, sizeof words);
+    // The text is the process's own command line, terminated: read in place, whatever its length.
+    const char* firstBlank = std::strchr(text, ' ');
+    if (firstBlank == nullptr) return;
+    const char* lastBlank = std::strrchr(text, ' ');
+    const char* p = firstBlank + 1;
+    while (p < lastBlank) {
+        const char* end = p;
+        while (end < lastBlank && *end != ' ') ++end;
+        size_t length = static_cast<size_t>(end - p);
+        // Two blanks in a row make an empty word, which is no word at all.
+        if (IsWord(p, length, STATUS_WORD))
+            words.status = true;
+        else if (IsWord(p, length, LOG_WORD))
+            words.log = true;
+        else if (length != 0 && !IsWord(p, length, NEWER_WORD))
+            NoteUnknownWord(words, p, length);
+        p = end + 1;
     }
 }
 

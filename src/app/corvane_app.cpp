@@ -3,12 +3,13 @@
 
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
+#include "process/trace.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
 // throw before main.
 CCorvaneApp theApp;  // NOLINT(cert-err58-cpp)
 
-CCorvaneApp::CCorvaneApp() = default;
+CCorvaneApp::CCorvaneApp() : m_nRunStatus(STATUS_INCOMPLETE) {}
 
 CCorvaneApp::~CCorvaneApp() = default;
 
@@ -20,8 +21,19 @@ BOOL CCorvaneApp::InitInstance() {
 
     CCorvaneDlg dlg;
     m_pMainWnd = &dlg;
-    dlg.DoModal();
+    INT_PTR shown = dlg.DoModal();
+    if (shown == -1) {
+        // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
+        // looks exactly like one that saved the profiles, unless the viewer is told.
+        TraceLine("[Gave up]the tool's hidden window could not be made (error %lu); nothing was done",
+                  static_cast<unsigned long>(GetLastError()));
+    }
     m_pMainWnd = nullptr;
+
+    // A dialog that could not be created ran nothing of the run.
+    m_nRunStatus = shown == -1 ? STATUS_INCOMPLETE : dlg.m_status;
+    if (shown != -1 && dlg.m_options.status)
+        TraceLine("[Status]%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;
@@ -30,6 +42,9 @@ BOOL CCorvaneApp::InitInstance() {
 int CorvaneMain(const char* fullCommandLine) {
     theApp.m_lpCmdLine = CommandLineText(fullCommandLine ? fullCommandLine : "");
     theApp.InitInstance();
-    // Nothing reads an exit status of this tool; a fixed 0 keeps installers' logs quiet.
-    return 0;
+    // Installers written for the tool before "/status" existed take any other code for a failure:
+    // without the word the status stays 0.
+    OptionWords words;
+    ReadOptionWords(theApp.m_lpCmdLine, words);
+    return words.status ? static_cast<int>(theApp.m_nRunStatus) : 0;
 }

@@ -1,16 +1,21 @@
 // The application object: runs the host dialog once and lets the process end.
 #pragma once
 #include "app/framework.h"
+#include "process/run_status.h"
 
 class CCorvaneApp : public CWinApp {
 public:
     CCorvaneApp();
     ~CCorvaneApp() override;
     BOOL InitInstance() override;
+
+    // What the last run did, for an exit status that was asked for ("/status").
+    RunStatus m_nRunStatus;
 };
 
 extern CCorvaneApp theApp;
 
 // The whole process after static initialisation: takes the command-line text out of the full
-// command line, runs InitInstance and gives the exit status (always 0).
+// command line, runs InitInstance and gives the exit status: the run's status when the command
+// line holds "/status", and 0 otherwise, as callers have always had it.
 int CorvaneMain(const char* fullCommandLine);

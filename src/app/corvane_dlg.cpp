@@ -8,7 +8,10 @@
 #include "app/cmdline.h"
 #include "discovery/adapter_lookup.h"
 #include "discovery/os_version.h"
+#include "platform/wide_text.h"
 #include "process/run_hidden.h"
+#include "process/run_log.h"
+#include "process/trace.h"
 #include "res/resource.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
@@ -26,65 +29,168 @@ const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the
 // "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
 // more devices than the adapter ("devcon disable **" selects every device of the machine), so
 // then no command is built and false is returned.
-bool BuildDeviceCommand(char (&cmd)[COMMAND_BYTES], const char* verb, const DeviceSubId& subId) {
-    std::memset(cmd, 0, sizeof cmd);
+bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const DeviceSubId& subId) {
+    cmd[0] = L'\0';
     if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
-    int n = std::snprintf(cmd, sizeof cmd, "devcon %s *%s*", verb, subId.text);
-    return n > 0 && static_cast<size_t>(n) < sizeof cmd;
+    WideLine line(cmd, COMMAND_CHARS);
+    line.AddAscii("devcon ").AddAscii(verb).AddAscii(" *").AddAscii(subId.text).AddAscii("*");
+    return line.Fits();
 }
+
+// The first line of every run: what the command line and the running Windows ask of it, before
+// anything is started. The code is the one Windows reported, so "16, /newer" shows why a newer
+// Windows takes the road of 6.1.
+void TraceRunLine(const RunRequest& request, OsCode reported, LineVerdict verdict) {
+    if (verdict != LineVerdict::Taken) {
+        TraceLine("[Run]refused command line, version code %d", static_cast<int>(reported));
+        return;
+    }
+    const char* newer = request.newer ? ", /newer" : "";
+    if (ModeIs(request.mode, "/b") || ModeIs(request.mode, "/r")) {
+        TraceLine("[Run]%s, version code %d%s, prefix %s", ModeIs(request.mode, "/b") ? "backup" : "restore",
+                  static_cast<int>(reported), newer, request.prefix.text);
+    } else {
+        TraceLine("[Run]mode \"%s\", version code %d%s, prefix %s", request.mode.text, static_cast<int>(reported),
+                  newer, request.prefix.text);
+    }
+}
+
+// A refused command line: the run starts the rescan and ends, and this line says why.
+void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
+    switch (verdict) {
+    case LineVerdict::Empty:
+        TraceLine("[Refused]command line: it is empty");
+        break;
+    case LineVerdict::TooLong:
+        TraceLine("[Refused]command line: it is longer than 259 characters");
+        break;
+    case LineVerdict::NoBlank:
+        TraceLine("[Refused]command line: it has no blank, so no prefix follows the mode");
+        break;
+    case LineVerdict::EmptyPrefix:
+        TraceLine("[Refused]command line: it ends in a blank, so the prefix is empty");
+        break;
+    case LineVerdict::Taken:
+        TraceLine("[Refused]command line: the mode \"%s\" is neither /b nor /r", mode.text);
+        break;
+    }
+}
+
+// A backup that found no adapter to save. An uninstall follows whatever the tool did, so the one
+// place that can learn that nothing was saved is the trace.
+void TraceNoAdapter(const LookupReport& report, const HardwarePrefix& prefix) {
+    switch (report.outcome) {
+    case LookupOutcome::Failed:
+        TraceLine("[Lookup failed]the adapter lookup failed with error %lu; nothing was saved",
+                  static_cast<unsigned long>(report.error));
+        break;
+    case LookupOutcome::NoInstanceId:
+        TraceLine("[No adapter]the adapter matching %s has no instance ID yet; nothing was saved", prefix.text);
+        break;
+    default:
+        TraceLine("[No adapter]no adapter matches %s; nothing was saved", prefix.text);
+        break;
+    }
+}
+
+// A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
+void TraceUnsupported(OsCode code, const char* what) {
+    TraceLine("[Unsupported]nothing is %s on version code %d%s", what, static_cast<int>(code),
+              code == OS_NEWER ? " without /newer" : "");
+}
+
+// Whether this version has a way of saving profiles at all.
+bool HasProfileRoad(OsCode os) { return SavesThroughWzc(os) || SavesThroughNetsh(os); }
 
 void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
     ConnectionName connection;
-    // An adapter without a connection key is known to netsh by its instance ID.
-    const char* interfaceName = GetConnectionName(id, connection) ? connection.text : id.text;
-    TransferWlanProfiles(direction, interfaceName, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
+    if (!GetConnectionName(id, connection)) {
+        // An adapter without a connection key is known to netsh by its instance ID, a GUID in
+        // braces: ASCII, so each byte is the character.
+        WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
+    }
+    TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
 }
 }  // namespace
 
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
-CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent) {
+CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_status(STATUS_INCOMPLETE) {
+    std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CCorvaneDlg::~CCorvaneDlg() = default;
+// The log lives as long as the run's dialog: whoever ran it, it is closed here.
+CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
-    m_request.os = GetOsVersionCode();
+    ResetRunNotes();
+    OsCode reported = GetOsVersionCode();
+    m_request.os = reported;
     CWinApp* app = AfxGetApp();
-    SplitCommandLine(app ? app->m_lpCmdLine : "", m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
+    const char* text = app ? app->m_lpCmdLine : "";
+    LineVerdict verdict = SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
+    ReadOptionWords(text, m_options);
+    // The log comes first, so that it holds every line the run sends, the run line included.
+    if (m_options.log) {
+        OpenRunLog();
+        // Only in the log: the viewer's lines stay what they were before the option existed.
+        if (m_options.unknown[0] != '\0') {
+            char line[TRACE_TEXT_BYTES];
+            FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
+                        m_options.more ? " ..." : "");
+            AppendToRunLog(line);
+        }
+    }
+    TraceRunLine(m_request, reported, verdict);
     // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
     m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
+    m_lastLookup = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
 
-    // CreateProcessA may write into the command line it is given, so it is never a literal.
-    char rescan[] = "devcon rescan";
+    // CreateProcessW may write into the command line it is given, so it is never a literal.
+    wchar_t rescan[] = L"devcon rescan";
     RunHidden(rescan);
 
     m_nTicks = 0;
 
     bool bEndNow = false;
     if (ModeIs(m_request.mode, "/b")) {
-        if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
+        LookupReport lookup;
+        if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
             if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
             if (SavesThroughNetsh(m_request.os))
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
+            if (!HasProfileRoad(m_request.os)) TraceUnsupported(m_request.os, "saved");
+            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         } else {
-            // No adapter, nothing to save; nothing would ever end this run otherwise.
+            // No adapter, nothing to save; nothing would ever end this run otherwise. A lookup
+            // that failed may have missed an adapter whose profiles the uninstall will take.
+            TraceNoAdapter(lookup, m_request.prefix);
+            m_status = lookup.outcome == LookupOutcome::Failed ? STATUS_INCOMPLETE : STATUS_NO_ADAPTER;
             bEndNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
+        // Until the adapter is back, a run that ends has given up.
+        m_status = STATUS_GAVE_UP;
         UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+        // Read at once: the calls below set errors of their own (killing a timer never set fails).
+        DWORD error = find ? 0 : GetLastError();
         UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
+        if (!watchdog && find) error = GetLastError();
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
+            TraceLine("[Gave up]the restore's timers could not be set (error %lu); nothing was restored",
+                      static_cast<unsigned long>(error));
             bEndNow = true;
         }
     } else {
         // An unknown, empty or refused command line: there is nothing to do.
+        TraceRefusedLine(verdict, m_request.mode);
+        m_status = STATUS_REFUSED;
         bEndNow = true;
     }
 
@@ -96,9 +202,13 @@ BOOL CCorvaneDlg::OnInitDialog() {
 
 void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == TIMER_FIND_ADAPTER) {
-        if (FindAdapterInstanceId(m_request.prefix, m_instanceId)) {
+        if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &m_lastLookup)) {
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
-            SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr);
+            // Without the probe timer nothing would look at the device again, and the restore would
+            // wait out the watchdog with the adapter back: the find timer then runs again, and its
+            // next tick sets the probe once more.
+            if (!SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr))
+                SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         }
     } else if (nIDEvent == TIMER_PROBE_ADAPTER) {
         if (IsAdapterPresent(m_instanceId)) {
@@ -106,24 +216,53 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             if (SavesThroughWzc(m_request.os)) {
-                char command[COMMAND_BYTES];
-                if (BuildDeviceCommand(command, "disable", m_request.subId)) RunHidden(command);
+                wchar_t command[COMMAND_CHARS];
+                // The service takes the profiles up only across a disable and enable; an enable
+                // that never started leaves the adapter off. Its result line says so.
+                if (BuildDeviceCommand(command, "disable", m_request.subId) && !RunHidden(command))
+                    NoteWorkLeftUndone();
                 Sleep(PAUSE_AFTER_DISABLE_MS);
                 RestoreWzcProfiles(m_instanceId.text);
                 Sleep(PAUSE_BEFORE_ENABLE_MS);
-                if (BuildDeviceCommand(command, "enable", m_request.subId)) RunHidden(command);
+                if (BuildDeviceCommand(command, "enable", m_request.subId) && !RunHidden(command)) NoteWorkLeftUndone();
             } else if (SavesThroughNetsh(m_request.os)) {
                 TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
+            } else {
+                TraceUnsupported(m_request.os, "restored");
             }
+            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
         // Compared before it is raised: ticks 1 to 90 count, the 91st ends the run.
         if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
+            TraceGaveUp();
+            // Nothing would have been put back on this version even had the adapter come.
+            m_status = HasProfileRoad(m_request.os) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
         m_nTicks++;
+    }
+}
+
+// The restore waited its 91 seconds for nothing; the line says what it was still waiting for.
+void CCorvaneDlg::TraceGaveUp() const {
+    const char* nothing = "; nothing was restored";
+    switch (m_lastLookup.outcome) {
+    case LookupOutcome::Found:
+        TraceLine("[Gave up]the adapter's device did not open within 91 s%s", nothing);
+        break;
+    case LookupOutcome::Failed:
+        TraceLine("[Gave up]the adapter lookup still failed after 91 s, with error %lu%s",
+                  static_cast<unsigned long>(m_lastLookup.error), nothing);
+        break;
+    case LookupOutcome::NoInstanceId:
+        TraceLine("[Gave up]the adapter matching %s had no instance ID within 91 s%s", m_request.prefix.text, nothing);
+        break;
+    case LookupOutcome::NoMatch:
+        TraceLine("[Gave up]no adapter matched %s within 91 s%s", m_request.prefix.text, nothing);
+        break;
     }
 }
 

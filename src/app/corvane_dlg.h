@@ -1,8 +1,11 @@
 // The hidden host dialog: it carries the run request and receives the initialisation call and
 // the timer ticks through which a whole run happens.
 #pragma once
+#include "app/cmdline.h"
 #include "app/framework.h"
 #include "app/run_request.h"
+#include "discovery/adapter_lookup.h"
+#include "process/run_status.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
 
@@ -17,6 +20,12 @@ public:
     InstanceId m_instanceId;
     // Watchdog ticks counted so far.
     int m_nTicks;
+    // "/status", "/log" and the words not known, from the command line.
+    OptionWords m_options;
+    // What the run did so far; final once the dialog has ended.
+    RunStatus m_status;
+    // How the restore's last lookup ended, for the line that says why a restore gave up.
+    LookupReport m_lastLookup;
 
     HICON m_hIcon;
 
@@ -26,5 +35,6 @@ public:
     HCURSOR OnQueryDragIcon();
 
 protected:
+    void TraceGaveUp() const;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -19,21 +19,42 @@ const int INSTANCE_ID_READS = 3;
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads one value into a zero-filled MAX_PATH buffer. A value that fills every byte without a
-// terminator is refused like one that is too long: comparing or copying it would run past the
-// buffer.
-bool ReadText(HKEY key, const char* name, char* value) {
+// terminator is refused like one that is too long (ERROR_MORE_DATA): comparing or copying it
+// would run past the buffer.
+LSTATUS ReadText(HKEY key, const char* name, char* value) {
     memset(value, 0, TEXT_BYTES);
     DWORD size = TEXT_BYTES;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
-        return false;
-    return memchr(value, '\0', TEXT_BYTES) != nullptr;
+    LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    if (status != ERROR_SUCCESS) return status;
+    return memchr(value, '\0', TEXT_BYTES) != nullptr ? ERROR_SUCCESS : ERROR_MORE_DATA;
 }
 
-bool EnumSubkey(HKEY key, DWORD index, char* name) {
+// The same for a name people write in their own language: wide text, so that no letter is bent
+// by the ANSI code page.
+// Only a text value is a name: the bytes of any other type, taken as wide characters, would be a
+// name nobody gave.
+LSTATUS ReadWideText(HKEY key, const wchar_t* name, wchar_t (&value)[TEXT_CHARS]) {
+    memset(value, 0, sizeof value);
+    DWORD size = sizeof value;
+    DWORD type = REG_NONE;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if (status != ERROR_SUCCESS) return status;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+    for (wchar_t c : value)
+        if (c == L'\0') return ERROR_SUCCESS;
+    return ERROR_MORE_DATA;
+}
+
+LSTATUS EnumSubkey(HKEY key, DWORD index, char* name) {
     memset(name, 0, TEXT_BYTES);
     DWORD chars = TEXT_BYTES;
-    return RegEnumKeyExA(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegEnumKeyExA(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
 }
+
+// Whether a read that failed hid something the lookup needed to see. A subkey that is gone by
+// the time it is opened, a value that is not there and one too long for any hardware ID are
+// ordinary; any other error leaves the lookup unsure whether the adapter was there.
+bool HidesAnEntry(LSTATUS status) { return status != ERROR_FILE_NOT_FOUND && status != ERROR_MORE_DATA; }
 
 // Joins the parts with backslashes. False when the path would not fit in MAX_PATH bytes; such
 // a subkey is passed over like one that cannot be opened.
@@ -59,19 +80,37 @@ bool MatchesPrefix(const char* registryText, const char* callerText) {
     return true;
 }
 
-bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id) {
+bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report) {
+    LookupReport unused{LookupOutcome::NoMatch, ERROR_SUCCESS};
+    LookupReport& result = report != nullptr ? *report : unused;
+    result = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
+
     ScopedKey classKey;
-    if (classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ) != ERROR_SUCCESS) return false;
+    LSTATUS status = classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ);
+    // Without the class key no network adapter is installed at all.
+    if (status != ERROR_SUCCESS) {
+        if (status != ERROR_FILE_NOT_FOUND) result = LookupReport{LookupOutcome::Failed, status};
+        return false;
+    }
 
     char name[TEXT_BYTES];
     char path[TEXT_BYTES];
     char value[TEXT_BYTES];
     ScopedKey subkey;
+    // The first error that kept a subkey from being read: the adapter may have been that one, so
+    // the lookup then reports a failure, never "no adapter matches".
+    LSTATUS unseen = ERROR_SUCCESS;
     for (DWORD index = 0;; ++index) {
-        if (!EnumSubkey(classKey.Get(), index, name)) return false;
+        status = EnumSubkey(classKey.Get(), index, name);
+        if (status != ERROR_SUCCESS) {
+            if (status != ERROR_NO_MORE_ITEMS && unseen == ERROR_SUCCESS) unseen = status;
+            break;
+        }
         if (!ComposePath(path, ADAPTER_CLASS_KEY, name, nullptr)) continue;
-        if (subkey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != ERROR_SUCCESS) continue;
-        if (!ReadText(subkey.Get(), "MatchingDeviceId", value) || !MatchesPrefix(value, prefix.text)) {
+        status = subkey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
+        if (status == ERROR_SUCCESS) status = ReadText(subkey.Get(), "MatchingDeviceId", value);
+        if (status != ERROR_SUCCESS || !MatchesPrefix(value, prefix.text)) {
+            if (status != ERROR_SUCCESS && HidesAnEntry(status) && unseen == ERROR_SUCCESS) unseen = status;
             subkey.Close();
             continue;
         }
@@ -79,13 +118,20 @@ bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id) {
         // The first match is the adapter, even if its instance ID is not there yet: setup writes
         // it a moment after the subkey appears, so it is read three times before giving up.
         for (int read = 0; read < INSTANCE_ID_READS; ++read) {
-            if (ReadText(subkey.Get(), "NetCfgInstanceId", value) && value[0] != '\0') {
+            status = ReadText(subkey.Get(), "NetCfgInstanceId", value);
+            if (status == ERROR_SUCCESS && value[0] != '\0') {
                 ReplaceText(id.text, value);
+                result = LookupReport{LookupOutcome::Found, ERROR_SUCCESS};
                 return true;
             }
         }
+        result = HidesAnEntry(status) && status != ERROR_SUCCESS
+                     ? LookupReport{LookupOutcome::Failed, status}
+                     : LookupReport{LookupOutcome::NoInstanceId, ERROR_SUCCESS};
         return false;
     }
+    if (unseen != ERROR_SUCCESS) result = LookupReport{LookupOutcome::Failed, unseen};
+    return false;
 }
 
 bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
@@ -94,12 +140,11 @@ bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
 
     char subkeyName[TEXT_BYTES];
     char path[TEXT_BYTES];
-    char value[TEXT_BYTES];
+    wchar_t value[TEXT_CHARS];
     for (DWORD index = 0;; ++index) {
-        if (!EnumSubkey(networkKey.Get(), index, subkeyName)) return false;
+        if (EnumSubkey(networkKey.Get(), index, subkeyName) != ERROR_SUCCESS) return false;
         if (!MatchesPrefix(subkeyName, id.text)) continue;
 
-        memset(value, 0, TEXT_BYTES);
         if (!ComposePath(path, NETWORK_KEY, subkeyName, "Connection")) continue;
         ScopedKey connection;
         // A matching subkey without a connection key may be a leftover; a later one can still match.
@@ -108,8 +153,8 @@ bool GetConnectionName(const InstanceId& id, ConnectionName& name) {
         // A connection whose name cannot be read gives an empty name, never the instance ID:
         // netsh would take an ID as a connection name. A failed read may leave anything in the
         // buffer, so it is emptied here.
-        if (!ReadText(connection.Get(), "Name", value)) memset(value, 0, TEXT_BYTES);
-        ReplaceText(name.text, value);
+        if (ReadWideText(connection.Get(), L"Name", value) != ERROR_SUCCESS) memset(value, 0, sizeof value);
+        memcpy(name.text, value, sizeof value);
         return true;
     }
 }

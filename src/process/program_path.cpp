@@ -1,105 +1,125 @@
 // Finds the file behind "devcon" or "netsh" without the platform's own search, which would look
-// in the current folder before the system's.
+// in the current folder before the system's. Every folder is wide text: the tool's own folder is
+// often under a user's profile, whose name the ANSI code page may not spell.
 #include "process/program_path.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "discovery/adapter_lookup.h"
+#include "platform/wide_text.h"
 
 namespace {
 
-enum { NAME_BYTES = 64, PATH_VARIABLE_BYTES = 32768 };  // an environment variable holds at most 32767
+enum { NAME_CHARS = 64, PATH_VARIABLE_CHARS = 32768 };  // an environment variable holds at most 32767
 
-bool IsFile(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+bool IsFile(const wchar_t* path) {
+    DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void CopyText(wchar_t (&to)[MAX_PATH], const wchar_t* from, size_t length) {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
+    to[length] = L'\0';
 }
 
 // One candidate: `folder` (of `length` characters) and the file name. The first candidate is
 // kept as the answer for a program found nowhere. True when the search is over.
-bool TryFolder(const char* folder, size_t length, const char* fileName, char (&path)[MAX_PATH], bool* named) {
-    while (length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/')) --length;
+bool TryFolder(const wchar_t* folder, size_t length, const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* named) {
+    while (length > 0 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/')) --length;
     if (length == 0) return false;
-    char candidate[MAX_PATH];
-    int n = std::snprintf(candidate, sizeof candidate, "%.*s\\%s", static_cast<int>(length), folder, fileName);
-    if (n < 0 || n >= static_cast<int>(sizeof candidate)) return false;  // a folder too long to hold it
+    wchar_t candidate[MAX_PATH];
+    WideLine line(candidate, MAX_PATH);
+    line.Add(folder, length).AddAscii("\\").Add(fileName);
+    if (!line.Fits()) return false;  // a folder too long to hold it
     if (!*named) {
-        std::memcpy(path, candidate, static_cast<size_t>(n) + 1);
+        CopyText(path, candidate, line.Length());
         *named = true;
     }
     if (!IsFile(candidate)) return false;
-    std::memcpy(path, candidate, static_cast<size_t>(n) + 1);
+    CopyText(path, candidate, line.Length());
     return true;
 }
 
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
 // A folder path that does not depend on the current folder or drive: "X:\..." or "\\server\...".
-bool IsAbsolute(const char* entry, size_t length) {
-    if (length >= 3 && ((entry[0] | 0x20) >= 'a' && (entry[0] | 0x20) <= 'z') && entry[1] == ':' &&
-        (entry[2] == '\\' || entry[2] == '/'))
+bool IsAbsolute(const wchar_t* entry, size_t length) {
+    if (length >= 3 && IsAsciiLetter(entry[0]) && entry[1] == L':' && (entry[2] == L'\\' || entry[2] == L'/'))
         return true;
-    return length >= 3 && entry[0] == '\\' && entry[1] == '\\' && entry[2] != '\\';
+    return length >= 3 && entry[0] == L'\\' && entry[1] == L'\\' && entry[2] != L'\\';
 }
 
-bool TryPathEntries(const char* fileName, char (&path)[MAX_PATH], bool* named) {
-    // On the stack, not static: a static buffer of this size is 32 KiB of initialised data in the
+bool TryPathEntries(const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* named) {
+    // On the stack, not static: a static buffer of this size is 64 KiB of initialised data in the
     // release image (MinGW places a zero-filled static of a section of its own among the data). A
     // handler's stack has room for it; this runs only when devcon is in none of the folders before.
-    char value[PATH_VARIABLE_BYTES];
-    DWORD length = GetEnvironmentVariableA("PATH", value, sizeof value);
-    if (length == 0 || length >= sizeof value) return false;
-    const char* entry = value;
+    wchar_t value[PATH_VARIABLE_CHARS];
+    DWORD length = GetEnvironmentVariableW(L"PATH", value, PATH_VARIABLE_CHARS);
+    if (length == 0 || length >= PATH_VARIABLE_CHARS) return false;
+    const wchar_t* entry = value;
     for (;;) {
-        const char* end = std::strchr(entry, ';');
-        size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
-        const char* folder = entry;
+        size_t entryLength = 0;
+        while (entry[entryLength] != L'\0' && entry[entryLength] != L';') ++entryLength;
+        bool last = entry[entryLength] == L'\0';
+        const wchar_t* folder = entry;
+        size_t folderLength = entryLength;
         // An entry may be quoted, as folders with blanks often are; the quotes are not part of it.
-        if (entryLength >= 2 && folder[0] == '"' && folder[entryLength - 1] == '"') {
+        if (folderLength >= 2 && folder[0] == L'"' && folder[folderLength - 1] == L'"') {
             ++folder;
-            entryLength -= 2;
+            folderLength -= 2;
         }
-        if (IsAbsolute(folder, entryLength) && TryFolder(folder, entryLength, fileName, path, named)) return true;
-        if (end == nullptr) return false;
-        entry = end + 1;
+        if (IsAbsolute(folder, folderLength) && TryFolder(folder, folderLength, fileName, path, named)) return true;
+        if (last) return false;
+        entry += entryLength + 1;
     }
+}
+
+bool IsNetsh(const wchar_t* name, size_t length) {
+    const char word[] = "netsh";
+    if (length != sizeof word - 1) return false;
+    // Program names compare as Windows compares file names: ASCII letters in either case.
+    for (size_t i = 0; i < length; ++i) {
+        wchar_t c = name[i] >= L'A' && name[i] <= L'Z' ? static_cast<wchar_t>(name[i] - L'A' + L'a') : name[i];
+        if (c != static_cast<wchar_t>(word[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-DWORD FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]) {
-    path[0] = '\0';
+DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]) {
+    path[0] = L'\0';
     // The program's name: the first word, which must be a bare name; a path in it would be
     // taken from wherever it points.
     size_t nameLength = 0;
-    while (cmdLine[nameLength] != '\0' && cmdLine[nameLength] != ' ' && cmdLine[nameLength] != '\t') {
-        if (std::strchr("\\/:\"", cmdLine[nameLength]) != nullptr) return ERROR_FILE_NOT_FOUND;
+    bool hasDot = false;
+    while (cmdLine[nameLength] != L'\0' && cmdLine[nameLength] != L' ' && cmdLine[nameLength] != L'\t') {
+        wchar_t c = cmdLine[nameLength];
+        if (c == L'\\' || c == L'/' || c == L':' || c == L'"') return ERROR_FILE_NOT_FOUND;
+        hasDot = hasDot || c == L'.';
         ++nameLength;
     }
     if (nameLength == 0) return ERROR_FILE_NOT_FOUND;
-    char fileName[NAME_BYTES];
-    const char* extension = std::memchr(cmdLine, '.', nameLength) != nullptr ? "" : ".exe";
-    int n = std::snprintf(fileName, sizeof fileName, "%.*s%s", static_cast<int>(nameLength), cmdLine, extension);
-    if (n < 0 || n >= static_cast<int>(sizeof fileName)) return ERROR_FILE_NOT_FOUND;
+    wchar_t fileName[NAME_CHARS];
+    WideLine name(fileName, NAME_CHARS);
+    name.Add(cmdLine, nameLength).AddAscii(hasDot ? "" : ".exe");
+    if (!name.Fits()) return ERROR_FILE_NOT_FOUND;
 
     bool named = false;
-    char folder[MAX_PATH] = {};
-    // Program names compare as Windows compares file names: ASCII letters in either case.
-    bool systemOnly = nameLength == 5 && MatchesPrefix(cmdLine, "netsh");
+    wchar_t folder[MAX_PATH] = {};
+    bool systemOnly = IsNetsh(cmdLine, nameLength);
     if (!systemOnly) {
-        DWORD length = GetModuleFileNameA(nullptr, folder, sizeof folder);
-        if (length != 0 && length < sizeof folder) {
-            const char* slash = std::strrchr(folder, '\\');
-            if (slash != nullptr && TryFolder(folder, static_cast<size_t>(slash - folder), fileName, path, &named))
-                return 0;
+        DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+        if (length != 0 && length < MAX_PATH) {
+            size_t slash = length;
+            while (slash > 0 && folder[slash - 1] != L'\\') --slash;
+            if (slash > 0 && TryFolder(folder, slash - 1, fileName, path, &named)) return 0;
         }
     }
-    UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     // Kept for netsh, whose only place this is: its start then fails with the reason.
     DWORD systemError = length == 0 ? GetLastError() : 0;
-    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return 0;
+    if (length != 0 && length < MAX_PATH && TryFolder(folder, length, fileName, path, &named)) return 0;
     if (systemOnly) return named ? 0 : systemError != 0 ? systemError : ERROR_FILE_NOT_FOUND;
-    length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length != 0 && length < sizeof folder && TryFolder(folder, length, fileName, path, &named)) return 0;
+    length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length != 0 && length < MAX_PATH && TryFolder(folder, length, fileName, path, &named)) return 0;
     if (TryPathEntries(fileName, path, &named)) return 0;
     return named ? 0 : ERROR_FILE_NOT_FOUND;
 }

@@ -13,4 +13,4 @@
 // with the platform's own error. Gives 0, or, when not even that place could be named, the error
 // a failed start reports: the platform's own when the system folder could not be read, else
 // ERROR_FILE_NOT_FOUND.
-DWORD FindProgramFile(const char* cmdLine, char (&path)[MAX_PATH]);
+DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]);

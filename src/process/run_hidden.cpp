@@ -3,18 +3,22 @@
 // and nothing a child did is ever read. The only record of a start is its two trace lines.
 #include "process/run_hidden.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "process/program_path.h"
 #include "process/trace.h"
 
 namespace {
 
+enum { NAME_CHARS = 64 };
+
 // Starts the command and traces it; hands the child's process handle to a caller that asks for
 // it (null when the start failed).
-void StartHidden(char* cmdLine, HANDLE* processOut) {
-    STARTUPINFOA startup;
+bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
+    STARTUPINFOW startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -25,12 +29,16 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
 
     // The program's file is named outright, so the platform's own search, which tries the
     // current folder early, never runs. The command line is passed unchanged.
-    char program[MAX_PATH];
+    wchar_t program[MAX_PATH];
     BOOL result = FALSE;
     DWORD error = FindProgramFile(cmdLine, program);
     if (error == 0) {
+        // The program search leaves "file not found" behind from every place that did not hold
+        // the program, and a successful start need not clear it: without this, the trace of a
+        // good start would show ret=2 as if something had failed.
+        SetLastError(0);
         result =
-            CreateProcessA(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup, &process);
+            CreateProcessW(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup, &process);
         // Read before any other call can overwrite it; this is the value the trace reports.
         error = GetLastError();
     }
@@ -45,22 +53,53 @@ void StartHidden(char* cmdLine, HANDLE* processOut) {
             CloseHandle(process.hProcess);
     }
 
-    // The command line goes in as an argument, never as a format, so '%' and quotes survive.
-    TraceLine("[CreateProcess]cmdLine=%s", cmdLine);
+    // The command line goes in as a piece of the line, never as a format, so '%' and quotes
+    // survive; the viewer gets it in the ANSI code page, as every trace line.
+    TraceWithName("[CreateProcess]cmdLine=", cmdLine, "");
     TraceLine("result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
+    return result != FALSE;
 }
 
 }  // namespace
 
-void RunHidden(char* cmdLine) { StartHidden(cmdLine, NULL); }
+bool RunHidden(wchar_t* cmdLine) { return StartHidden(cmdLine, NULL); }
 
-void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs) {
+bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
     HANDLE process = NULL;
     StartHidden(cmdLine, &process);
-    if (process == NULL) return;
-    if (WaitForSingleObject(process, maxWaitMs) == WAIT_TIMEOUT) {
+    if (process == NULL) return false;
+    DWORD waited = WaitForSingleObject(process, maxWaitMs);
+    bool done = waited == WAIT_OBJECT_0;
+    if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
         TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
+    } else if (waited == WAIT_OBJECT_0) {
+        // A program that ended says by its exit code whether it did its work: netsh's export
+        // ends with 1 when, for one, the interface or the folder is not there.
+        wchar_t program[NAME_CHARS];
+        size_t nameLength = 0;
+        while (cmdLine[nameLength] != L'\0' && cmdLine[nameLength] != L' ') ++nameLength;
+        WideLine(program, NAME_CHARS).Add(cmdLine, nameLength);
+        char detail[96];
+        DWORD exitCode = 0;
+        if (!GetExitCodeProcess(process, &exitCode)) {
+            // Ten digits and fixed words: always fits.
+            (void)std::snprintf(detail, sizeof detail, " ended, and its exit code could not be read (error %lu)",
+                                static_cast<unsigned long>(GetLastError()));
+            TraceWithName("[Exit code]", program, detail);
+            done = false;
+        } else if (exitCode != 0) {
+            (void)std::snprintf(detail, sizeof detail, " ended with exit code %lu: it may not have done its work",
+                                static_cast<unsigned long>(exitCode));
+            TraceWithName("[Exit code]", program, detail);
+            done = false;
+        }
+    } else {
+        // A wait that fails returns at once: the run would end while the command may still be at
+        // work, which looks exactly like a finished one unless the viewer is told.
+        TraceLine("[Wait]could not wait for it (error %lu); it may still be running",
+                  static_cast<unsigned long>(GetLastError()));
     }
     CloseHandle(process);
+    return done;
 }

@@ -1,10 +1,12 @@
-// Starts an outside command hidden and traces the start.
+// Starts an outside command hidden and traces the start. Command lines are wide text: they carry
+// folder, file and connection names that the ANSI code page may not spell.
 #pragma once
 
 #include "platform/win32.h"
 
-// Starts the command and never waits for it.
-void RunHidden(char* cmdLine);
+// Starts the command and never waits for it. True when it was started.
+bool RunHidden(wchar_t* cmdLine);
 // Starts the command, then waits until it has ended, but at most `maxWaitMs`; a command still
-// running then is left to run and traced as "[Timeout]...".
-void RunHiddenAndWait(char* cmdLine, DWORD maxWaitMs);
+// running then is left to run and traced as "[Timeout]...", and one that ended with an exit code
+// other than 0 as "[Exit code]...". True when it was started, ended within the wait and exited 0.
+bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/wide_text.h"
 #include "platform/win32.h"
+#include "process/run_log.h"
 
 namespace {
 // How long one line may wait for the viewer. A viewer that appends a line to its list or file
@@ -52,6 +54,90 @@ void TraceLine(const char* format, ...) {
     TraceMessage(line);
 }
 
+namespace {
+
+const int LINE_BYTES = TRACE_PAYLOAD_BYTES - 1;
+
+// The last resort when the code page conversion itself fails: ASCII as it is, '?' for the rest.
+void AsciiOnly(const wchar_t* text, size_t count, char* out) {
+    for (size_t i = 0; i < count; ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    out[count] = '\0';
+}
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// `text` in the ANSI code page into `out` (zero-filled, TRACE_TEXT_BYTES): whole when it fits in
+// 254 bytes, else its longest start that does.
+void ToAnsiLine(const wchar_t* text, char* out) {
+    size_t length = WideLength(text);
+    // No best fit: a name the code page cannot spell must not show as some other name ("Lodz" for
+    // "Łódź"); its letters arrive as '?'. A UTF-8 code page takes no such flag.
+    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    // Every character takes a byte at least, so no more than 254 of them can fit.
+    size_t take = length < static_cast<size_t>(LINE_BYTES) ? length : static_cast<size_t>(LINE_BYTES);
+    while (take > 0) {
+        // A surrogate pair is one character: never send half of one.
+        if (take < length && IsHighSurrogate(text[take - 1])) {
+            --take;
+            continue;
+        }
+        int bytes = WideCharToMultiByte(CP_ACP, flags, text, static_cast<int>(take), nullptr, 0, nullptr, nullptr);
+        if (bytes == 0 && flags != 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+            flags = 0;
+            continue;
+        }
+        if (bytes == 0) break;
+        if (bytes > LINE_BYTES) {
+            // A character takes at most four bytes of any code page: dropping a quarter of the
+            // excess never drops more than needed, and the next measure says whether it fits.
+            size_t over = static_cast<size_t>(bytes - LINE_BYTES);
+            take -= over / 4 > 0 ? over / 4 : 1;
+            continue;
+        }
+        if (WideCharToMultiByte(CP_ACP, flags, text, static_cast<int>(take), out, LINE_BYTES, nullptr, nullptr) !=
+            bytes)
+            break;
+        out[bytes] = '\0';
+        return;
+    }
+    if (take > 0) AsciiOnly(text, take, out);
+}
+
+void SendPayload(char* buffer);
+
+// A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
+// and the "result=" line that belongs to it.
+void SendOwedLogNotice(bool startLine) {
+    if (startLine) return;
+    const char* notice = TakeRunLogNotice();
+    if (notice == nullptr) return;
+    char buffer[TRACE_TEXT_BYTES];
+    memset(buffer, 0, sizeof buffer);
+    FormatTrace(buffer, "%s", notice);
+    SendPayload(buffer);
+}
+
+const char START_LINE[] = "[CreateProcess]";
+
+}  // namespace
+
+void TraceMessageW(const wchar_t* text) {
+    char buffer[TRACE_TEXT_BYTES];
+    memset(buffer, 0, sizeof buffer);
+    ToAnsiLine(text, buffer);
+    SendPayload(buffer);
+    // The log keeps the wide text itself, so a name the code page cannot spell shows exactly.
+    AppendToRunLogW(text);
+    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
+}
+
+void TraceWithName(const char* before, const wchar_t* name, const char* after) {
+    // A message holds 254 characters at most, so the rest of a longer line need not be kept.
+    wchar_t line[TRACE_TEXT_BYTES] = {};
+    WideLine(line, TRACE_TEXT_BYTES).AddAscii(before).Add(name).AddAscii(after);
+    TraceMessageW(line);
+}
+
 void TraceMessage(const char* text) {
     // Cleared in full: all 255 bytes go to another process, and the bytes after the terminator
     // must not carry whatever this stack held before.
@@ -59,7 +145,13 @@ void TraceMessage(const char* text) {
     memset(buffer, 0, sizeof buffer);
     // Always through "%s": a command line with '%' in it must arrive as it was written.
     FormatTrace(buffer, "%s", text);
+    SendPayload(buffer);
+    AppendToRunLog(buffer);
+    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
+}
 
+namespace {
+void SendPayload(char* buffer) {
     COPYDATASTRUCT record;
     record.dwData = TRACE_DATA_KIND;
     record.cbData = TRACE_PAYLOAD_BYTES;
@@ -77,3 +169,4 @@ void TraceMessage(const char* text) {
     SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG | SMTO_BLOCK,
                         VIEWER_ANSWER_MS, &reply);
 }
+}  // namespace

@@ -8,3 +8,10 @@ int FormatTrace(char* out, const char* format, ...);
 void TraceMessage(const char* text);
 // FormatTrace into a line of its own, then TraceMessage: one call for each line the tool sends.
 void TraceLine(const char* format, ...);
+// Sends wide text as one message of 255 bytes: converted to the ANSI code page, which is what
+// every viewer reads, and cut to the longest start that fits 254 bytes, never inside a character.
+// A line the code page can spell arrives byte for byte as its ANSI text would; a character it
+// cannot spell arrives as its default character, '?'.
+void TraceMessageW(const wchar_t* text);
+// One line of the tool's own ASCII words around a name or command line of wide text.
+void TraceWithName(const char* before, const wchar_t* name, const char* after);

@@ -1,6 +1,7 @@
 // The trace channel's wire format, shared by the tool that sends the lines and by the viewer
-// (corvane-trace.exe) that receives them. Viewers of other makers find the tool's lines by the
-// same window class and title, so none of these values may change.
+// (corvane-trace.exe) that receives them: the receiving window's class and title, the size of
+// every message and its dwData. A viewer finds the tool's lines by these values alone, so none
+// of them may change.
 #pragma once
 #include "platform/win32.h"
 

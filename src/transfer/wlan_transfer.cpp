@@ -1,6 +1,11 @@
 // Windows Vista and 7 keep their wireless profiles where only netsh reaches them, so netsh does
 // the work: a backup has it export the connection's profiles into "ProfileBackup" beside the
 // tool, a restore hands it every "*.xml" entry of that folder, one "add profile" at a time.
+//
+// Every folder, file name, connection name and command line here is wide text. The tool is often
+// unpacked under a user's profile whose name the ANSI code page cannot spell, and profiles are
+// named after networks ("Café ☕", "東京"); through the ANSI calls each such name would arrive
+// bent, and netsh would be told of a folder, a file or an interface that does not exist.
 #include "transfer/wlan_transfer.h"
 
 #include <cstdio>
@@ -8,112 +13,153 @@
 #include <cstring>
 
 #include "platform/texts.h"
+#include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
+#include "process/run_status.h"
 #include "process/trace.h"
 
 namespace {
 
-// netsh reads each quoted value up to the next quote.
-const char EXPORT_FORMAT[] = "netsh wlan export profile folder=\"%s\" interface=\"%s\"";
-const char ADD_FORMAT[] = "netsh wlan add profile filename=\"%s%s\" interface=\"%s\"";
 // The installer removes the adapter as soon as the backup has ended, and an export still starting
 // or reading then finds no interface and saves nothing. An export takes a second or two; a minute
 // leaves room for a slow machine and still ends a backup whose netsh hangs.
 const DWORD EXPORT_WAIT_MS = 60000;
 
-bool HoldsQuote(const char* text) { return std::strchr(text, '"') != nullptr; }
+// netsh reads each quoted value up to the next quote.
+bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
 
 // One trace line for a command the tool will not start, so the refusal shows in the viewer.
 // `name` says which file it concerned; when the line would be too long to arrive whole it is
 // left out rather than the line being cut.
-void TraceRefusal(const char* what, const char* name, const char* why) {
-    char line[TRACE_TEXT_BYTES];
-    int n = -1;
-    if (name != nullptr) n = std::snprintf(line, sizeof line, "[Refused]%s for %s: %s", what, name, why);
-    if (n < 0 || n >= TRACE_PAYLOAD_BYTES) n = std::snprintf(line, sizeof line, "[Refused]%s: %s", what, why);
-    if (n < 0 || n >= TRACE_PAYLOAD_BYTES) return;
-    TraceMessage(line);
+void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
+    NoteWorkLeftUndone();
+    char head[TRACE_TEXT_BYTES];
+    char tail[TRACE_TEXT_BYTES];
+    int h = std::snprintf(head, sizeof head, "[Refused]%s for ", what);
+    int t = std::snprintf(tail, sizeof tail, ": %s", why);
+    if (name != nullptr && h > 0 && t > 0 && static_cast<size_t>(h + t) + WideLength(name) < TRACE_PAYLOAD_BYTES) {
+        TraceWithName(head, name, tail);
+        return;
+    }
+    TraceLine("[Refused]%s: %s", what, why);
+}
+
+// A folder that could not be listed at all: none of its profiles is added.
+void TraceListingFailed(DWORD error) {
+    NoteWorkLeftUndone();
+    TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
+              static_cast<unsigned long>(error));
 }
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
+    NoteWorkLeftUndone();
     TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
 
-void TraceTooLong(const char* what, const char* name, const char* text, int length, int limit) {
+void TraceTooLong(const char* what, const wchar_t* name, const char* text, size_t length, int limit) {
     char why[128];
     // The texts are this file's own short words and two numbers: always fits.
-    (void)std::snprintf(why, sizeof why, "the %s would be %d characters, more than %d", text, length, limit);
+    (void)std::snprintf(why, sizeof why, "the %s would be %lu characters, more than %d", text,
+                        static_cast<unsigned long>(length), limit);
     TraceRefusal(what, name, why);
 }
 
 // The names the search yielded, back to back with their terminators. The first 64 names fit the
-// fixed store whatever their length (a found name has at most MAX_PATH bytes with its
+// fixed store whatever their length (a found name has at most MAX_PATH characters with its
 // terminator), so an ordinary restore takes nothing from the heap. However many more there are,
 // every one is still handed to netsh: past 64 the list moves to the heap and grows there, as a
 // fixed table would silently drop profiles.
-enum { FIXED_NAME_BYTES = 64 * MAX_PATH };
+enum { FIXED_NAME_CHARS = 64 * MAX_PATH };
 
 struct NameList {
-    char fixed[FIXED_NAME_BYTES] = {};  // cleared once per restore: a 16 KiB memset beside seconds of pauses
-    char* bytes = fixed;
+    wchar_t fixed[FIXED_NAME_CHARS] = {};  // cleared once per restore: a memset beside seconds of pauses
+    wchar_t* chars = fixed;
     size_t used = 0;
-    size_t capacity = FIXED_NAME_BYTES;
+    size_t capacity = FIXED_NAME_CHARS;
 
     NameList() = default;
     NameList(const NameList&) = delete;
     NameList& operator=(const NameList&) = delete;
     ~NameList() {
-        if (bytes != fixed) std::free(bytes);
+        if (chars != fixed) std::free(chars);
     }
 };
 
-bool AppendName(NameList& list, const char* name) {
-    size_t length = std::strlen(name) + 1;
+bool AppendName(NameList& list, const wchar_t* name) {
+    size_t length = WideLength(name) + 1;
     if (list.capacity - list.used < length) {
         size_t capacity = list.capacity * 2;
         while (capacity - list.used < length) capacity *= 2;
-        bool onHeap = list.bytes != list.fixed;
-        char* grown = static_cast<char*>(onHeap ? std::realloc(list.bytes, capacity) : std::malloc(capacity));
+        bool onHeap = list.chars != list.fixed;
+        void* grown =
+            onHeap ? std::realloc(list.chars, capacity * sizeof(wchar_t)) : std::malloc(capacity * sizeof(wchar_t));
         if (grown == nullptr) return false;
-        if (!onHeap) std::memcpy(grown, list.fixed, list.used);
-        list.bytes = grown;
+        if (!onHeap) std::memcpy(grown, list.fixed, list.used * sizeof(wchar_t));
+        list.chars = static_cast<wchar_t*>(grown);
         list.capacity = capacity;
     }
-    std::memcpy(list.bytes + list.used, name, length);
+    std::memcpy(list.chars + list.used, name, length * sizeof(wchar_t));
     list.used += length;
     return true;
 }
 
-bool ExportProfiles(const char* connectionName, const char* exePath, size_t dirLength, bool redirectionOff) {
+bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff) {
     const char* what = "netsh wlan export profile";
-    char folder[TEXT_BYTES] = {};
-    int n = std::snprintf(folder, sizeof folder, "%.*s\\ProfileBackup", static_cast<int>(dirLength), exePath);
-    if (n < 0 || n >= TEXT_BYTES) {
-        TraceTooLong(what, nullptr, "folder path", n, TEXT_BYTES - 1);
+    wchar_t folder[TEXT_CHARS];
+    WideLine folderLine(folder, TEXT_CHARS);
+    folderLine.Add(exePath, dirLength).AddAscii("\\ProfileBackup");
+    if (!folderLine.Fits()) {
+        TraceTooLong(what, nullptr, "folder path", folderLine.Length(), TEXT_CHARS - 1);
         return false;
     }
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, nullptr, "the connection name holds a double quote");
         return false;
     }
-    char cmdLine[COMMAND_BYTES] = {};
-    n = std::snprintf(cmdLine, sizeof cmdLine, EXPORT_FORMAT, folder, connectionName);
-    if (n < 0 || n >= COMMAND_BYTES) {
-        TraceTooLong(what, nullptr, "command line", n, COMMAND_BYTES - 1);
+    wchar_t cmdLine[COMMAND_CHARS];
+    WideLine command(cmdLine, COMMAND_CHARS);
+    command.AddAscii("netsh wlan export profile folder=\"")
+        .Add(folder)
+        .AddAscii("\" interface=\"")
+        .Add(connectionName)
+        .AddAscii("\"");
+    if (!command.Fits()) {
+        TraceTooLong(what, nullptr, "command line", command.Length(), COMMAND_CHARS - 1);
         return false;
+    }
+
+    // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
+    // and the uninstall that follows would take the profiles with it. An existing folder is left
+    // as it is (the tool never empties it).
+    if (CreateDirectoryW(folder, nullptr)) {
+        TraceWithName("[Created]the profile folder ", folder, ", which was missing");
+    } else {
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            char tail[96];
+            // Ten digits and fixed words: always fits.
+            (void)std::snprintf(tail, sizeof tail, " was missing and could not be made: error %lu",
+                                static_cast<unsigned long>(error));
+            TraceWithName("[Not saved]the profile folder ", folder, tail);
+            return false;
+        }
     }
 
     // Only the creation of the process needs the 64-bit system folder.
     ScopedRedirectionOff redirection(redirectionOff);
-    RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS);
+    // An export that could not start or had not ended when the wait did may have saved nothing.
+    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
 // Builds and starts the add command for one file; false when it was refused.
-bool AddProfile(const char* folderPrefix, const char* fileName, const char* connectionName) {
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName) {
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {
         TraceRefusal(what, fileName, "the file name holds a double quote");
@@ -123,37 +169,58 @@ bool AddProfile(const char* folderPrefix, const char* fileName, const char* conn
         TraceRefusal(what, fileName, "the connection name holds a double quote");
         return false;
     }
-    char cmdLine[COMMAND_BYTES] = {};
-    int n = std::snprintf(cmdLine, sizeof cmdLine, ADD_FORMAT, folderPrefix, fileName, connectionName);
-    if (n < 0 || n >= COMMAND_BYTES) {
-        TraceTooLong(what, fileName, "command line", n, COMMAND_BYTES - 1);
+    wchar_t cmdLine[COMMAND_CHARS];
+    WideLine command(cmdLine, COMMAND_CHARS);
+    command.AddAscii("netsh wlan add profile filename=\"")
+        .Add(folderPrefix)
+        .Add(fileName)
+        .AddAscii("\" interface=\"")
+        .Add(connectionName)
+        .AddAscii("\"");
+    if (!command.Fits()) {
+        TraceTooLong(what, fileName, "command line", command.Length(), COMMAND_CHARS - 1);
         return false;
     }
-    RunHidden(cmdLine);
+    // Nobody waits for an add; a start that failed is the one failure known here.
+    if (RunHidden(cmdLine))
+        NoteProfileHandled();
+    else
+        NoteWorkLeftUndone();
     return true;
 }
 
-bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLength, bool redirectionOff,
+bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
                  DWORD pauseMs) {
     // The pattern is the folder prefix and "*.xml": when it fits, so does the prefix.
-    char folderPrefix[TEXT_BYTES] = {};
-    char pattern[TEXT_BYTES] = {};
-    int n =
-        std::snprintf(pattern, sizeof pattern, "%.*sProfileBackup\\*.xml", static_cast<int>(dirLength + 1), exePath);
-    if (n < 0 || n >= TEXT_BYTES) {
-        TraceTooLong("profile search", nullptr, "search pattern", n, TEXT_BYTES - 1);
+    wchar_t folderPrefix[TEXT_CHARS];
+    wchar_t pattern[TEXT_CHARS];
+    WideLine patternLine(pattern, TEXT_CHARS);
+    patternLine.Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\*.xml");
+    if (!patternLine.Fits()) {
+        TraceTooLong("profile search", nullptr, "search pattern", patternLine.Length(), TEXT_CHARS - 1);
         return false;
     }
-    (void)std::snprintf(folderPrefix, sizeof folderPrefix, "%.*sProfileBackup\\", static_cast<int>(dirLength + 1),
-                        exePath);
+    WideLine(folderPrefix, TEXT_CHARS).Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\");
 
     // The search, every add command and every pause run with redirection off, so that netsh and
     // the folder are the 64-bit system's.
     ScopedRedirectionOff redirection(redirectionOff);
 
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        // No folder, or no profile in it, is a restore with nothing to do; any other answer is a
+        // folder that could not be read, and its profiles are not added.
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+            wchar_t folder[TEXT_CHARS];
+            WideLine(folder, TEXT_CHARS).Add(folderPrefix, WideLength(folderPrefix) - 1);
+            TraceWithName("[No profiles]no *.xml file in ", folder, "; nothing to add");
+        } else {
+            TraceListingFailed(error);
+        }
+        return false;
+    }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
     int listed = 0;
@@ -164,7 +231,7 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
             break;
         }
         ++listed;
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     // Only "no more files" ends a listing whole; any other failure leaves entries unseen.
     if (listingError == 0) {
         DWORD error = GetLastError();
@@ -178,8 +245,8 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
     size_t end = names.used;
     while (end > 0) {
         size_t start = end - 1;
-        while (start > 0 && names.bytes[start - 1] != '\0') --start;
-        if (AddProfile(folderPrefix, names.bytes + start, connectionName)) {
+        while (start > 0 && names.chars[start - 1] != L'\0') --start;
+        if (AddProfile(folderPrefix, names.chars + start, connectionName)) {
             ++started;
             Sleep(pauseMs);
         }
@@ -190,22 +257,26 @@ bool AddProfiles(const char* connectionName, const char* exePath, size_t dirLeng
 
 }  // namespace
 
-bool TransferWlanProfiles(WlanDirection direction, const char* connectionName, bool redirectionOff, DWORD addPauseMs) {
+bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
+                          DWORD addPauseMs) {
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
-    char exePath[TEXT_BYTES] = {};
-    DWORD length = GetModuleFileNameA(nullptr, exePath, TEXT_BYTES);
-    const char* lastBackslash = length != 0 && length < TEXT_BYTES ? std::strrchr(exePath, '\\') : nullptr;
-    if (lastBackslash == nullptr) {
+    wchar_t exePath[TEXT_CHARS] = {};
+    DWORD length = GetModuleFileNameW(nullptr, exePath, TEXT_CHARS);
+    size_t dirLength = length != 0 && length < TEXT_CHARS ? length : 0;
+    while (dirLength > 0 && exePath[dirLength - 1] != L'\\') --dirLength;
+    if (dirLength == 0) {
         TraceRefusal("netsh profile transfer", nullptr, "the executable's path could not be read whole");
         return false;
     }
-    size_t dirLength = static_cast<size_t>(lastBackslash - exePath);
+    --dirLength;  // up to the last backslash, which is left out
     // Windows allows no double quote in a path; one here would end the quoted folder or file
     // value early and hand netsh a different command.
-    if (std::memchr(exePath, '"', dirLength) != nullptr) {
-        TraceRefusal("netsh profile transfer", nullptr, "the executable's folder path holds a double quote");
-        return false;
+    for (size_t i = 0; i < dirLength; ++i) {
+        if (exePath[i] == L'"') {
+            TraceRefusal("netsh profile transfer", nullptr, "the executable's folder path holds a double quote");
+            return false;
+        }
     }
 
     return direction == WlanDirection::Export

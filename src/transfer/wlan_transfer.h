@@ -11,4 +11,5 @@ enum class WlanDirection { Export, Add };
 // file-system redirection is off around the work, so that the 64-bit netsh runs. False when
 // nothing was started: no profile file, the executable's path unreadable, or every command
 // refused (a refusal is traced as "[Refused]...").
-bool TransferWlanProfiles(WlanDirection direction, const char* connectionName, bool redirectionOff, DWORD addPauseMs);
+bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
+                          DWORD addPauseMs);

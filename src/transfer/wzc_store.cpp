@@ -10,6 +10,7 @@
 
 #include "discovery/adapter_lookup.h"
 #include "platform/handles.h"
+#include "process/run_status.h"
 #include "process/trace.h"
 
 namespace {
@@ -59,6 +60,7 @@ bool Stop(const char* name, char* stoppedAt) {
 // learn of it, so a backup that does not move the whole series says so, and so does a restore
 // that leaves profiles in the service key.
 void TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
+    NoteWorkLeftUndone();
     if (stoppedAt != nullptr && stoppedAt[0] != '\0')
         TraceLine("[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
     else
@@ -83,7 +85,11 @@ void BackupWzcProfiles(const char* instanceId) {
     if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(what, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
-    if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
+    unsigned long moved = 0;
+    if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt, &moved))
+        TraceIncompleteMove(what, stoppedAt, where);
+    else if (moved == 0)
+        TraceLine("[No profiles]the interface key holds no Static# profile; nothing to save");
 }
 
 void RestoreWzcProfiles(const char* instanceId) {
@@ -99,10 +105,15 @@ void RestoreWzcProfiles(const char* instanceId) {
     if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(what, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
-    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt)) TraceIncompleteMove(what, stoppedAt, where);
+    unsigned long moved = 0;
+    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt, &moved))
+        TraceIncompleteMove(what, stoppedAt, where);
+    else if (moved == 0)
+        TraceLine("[No profiles]the service key holds no Static# profile; nothing to restore");
 }
 
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt) {
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt, unsigned long* moved) {
+    if (moved != nullptr) *moved = 0;
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
     // The size offered starts at 1 and carries over from one value to the next, growing only on
@@ -136,6 +147,8 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
         // Not deleted: the value now stands in both places, which loses nothing; going on would
         // move later values past one that did not leave.
         if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return Stop(name, stoppedAt);
+        if (moved != nullptr) ++*moved;
+        NoteProfileHandled();
     }
 }
 

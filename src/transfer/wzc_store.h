@@ -10,7 +10,8 @@ void RestoreWzcProfiles(const char* instanceId);
 // Moves the series found at `source` to the service key (destInstanceId null) or to the
 // interface key of destInstanceId. True when the whole series moved; otherwise the move stopped
 // at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null), which stays at the source
-// with every value after it.
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt = nullptr);
+// with every value after it. `moved`, when given, counts the values that left the source.
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt = nullptr,
+                        unsigned long* moved = nullptr);
 // Writes one profile value, 890 bytes of REG_BINARY; true when it was written.
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data);

@@ -7,23 +7,32 @@
 //
 // <ms> is the wall-clock time of the start in milliseconds since 1970-01-01 UTC, so that a test
 // script can set it against its own clock (`date +%s%3N`); <command line> is the whole command
-// line exactly as the program received it. The line is written in one append as soon as the
+// line exactly as the program received it, as wide text written out in UTF-8, so that a name the
+// ANSI code page cannot spell shows in the log as it was passed. The line is written in one append as soon as the
 // program starts, before any delay, so it tells when the tool started the command.
 //
 // The netsh double also acts, after the delay:
-//   wlan export profile folder="X" interface="Y"   writes two profile files, "Y-CorvaneHome.xml"
-//                                                   and "Y-CorvaneOffice.xml", into X when X is
-//                                                   an existing folder; outcome "exported=2", or
-//                                                   "exported=0" when X is not a folder
+//   wlan export profile folder="X" interface="Y"   writes one profile file "Y-<name>.xml" into X
+//                                                   for every name in CORVANE_NETSH_PROFILES
+//                                                   (';' between names; default CorvaneHome and
+//                                                   CorvaneOffice) when X is an existing folder;
+//                                                   outcome "exported=N", N the files written
 //   wlan add profile filename="F" interface="Y"    outcome "file=exists" or "file=missing"
 // The outcome goes in a second line, "<ms>\t<command line>\t<outcome>", once the double has acted:
-// a line with two fields is a start, a line with three is what that start did.
+// a line with two fields is a start, a line with three is what that start did. A command that
+// could not do its work ("exported=0", "file=missing") ends with exit code 1, as netsh's does.
 //
 // Which file ran: with CORVANE_DOUBLE_MARK set, the program also creates "<its own path>.ran"
 // beside itself when it starts, so that a test can tell a planted copy from the real one.
 //
 // Built with DOUBLE_TAG (the SysWOW64 netsh stand-in), the command line in both lines is preceded by
 // "[<tag>] ", so that a test sees which of two copies of a program was started.
+//
+// Driver work: with CORVANE_DOUBLE_HOLD_DIR set, the devcon double, started as "devcon remove ..."
+// or "devcon update ...", records its start, then waits (up to 3 minutes) until the file
+// "<dir>\<verb>.go" exists, deletes it and exits. The test watches the log for the start, makes
+// the adapter go away or come back, and creates the file: the installer that waits for devcon
+// then goes on exactly when the simulated driver work is done.
 //
 // Slowness: CORVANE_<NAME>_DELAY_MS (CORVANE_NETSH_DELAY_MS, CORVANE_DEVCON_DELAY_MS), or else
 // CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts and exits.
@@ -35,6 +44,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #ifndef DOUBLE_NAME
 #define DOUBLE_NAME "devcon"
@@ -69,11 +80,21 @@ void AppendToLog(const char* line, size_t length) {
     CloseHandle(log);
 }
 
-void Record(const char* commandLine, const char* outcome) {
+std::string Utf8(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, NULL, NULL);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+void Record(const wchar_t* commandLine, const char* outcome) {
     static char line[40000];
+    std::string text = Utf8(commandLine);
     int n = outcome != NULL
-                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, commandLine, outcome)
-                : snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, commandLine);
+                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(), outcome)
+                : snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str());
     if (n > 0 && static_cast<size_t>(n) < sizeof line) AppendToLog(line, static_cast<size_t>(n));
 }
 
@@ -90,28 +111,31 @@ DWORD DelayMilliseconds() {
 }
 
 // The quoted value after `key` (e.g. `folder="`), up to the next double quote.
-bool QuotedValue(const char* commandLine, const char* key, char* out, size_t size) {
-    const char* start = strstr(commandLine, key);
+bool QuotedValue(const wchar_t* commandLine, const wchar_t* key, wchar_t* out, size_t size) {
+    const wchar_t* start = wcsstr(commandLine, key);
     if (start == NULL) return false;
-    start += strlen(key);
-    const char* end = strchr(start, '"');
+    start += wcslen(key);
+    const wchar_t* end = wcschr(start, L'"');
     if (end == NULL || static_cast<size_t>(end - start) >= size) return false;
-    memcpy(out, start, static_cast<size_t>(end - start));
-    out[end - start] = '\0';
+    memcpy(out, start, static_cast<size_t>(end - start) * sizeof(wchar_t));
+    out[end - start] = L'\0';
     return true;
 }
 
-bool IsFolder(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+bool IsFolder(const wchar_t* path) {
+    DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool WriteProfile(const char* folder, const char* interfaceName, const char* profile) {
-    char path[MAX_PATH];
-    size_t len = strlen(folder);
-    const char* separator = len > 0 && folder[len - 1] == '\\' ? "" : "\\";
-    int n = snprintf(path, sizeof path, "%s%s%s-%s.xml", folder, separator, interfaceName, profile);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
+bool WriteProfile(const wchar_t* folder, const wchar_t* interfaceName, const wchar_t* profile) {
+    std::wstring path = folder;
+    if (path.empty() || path[path.size() - 1] != L'\\') path += L'\\';
+    path += interfaceName;
+    path += L'-';
+    path += profile;
+    path += L".xml";
+    if (path.size() >= MAX_PATH) return false;
+    std::string name = Utf8(profile);
     char xml[1024];
     int size = snprintf(xml, sizeof xml,
                         "<?xml version=\"1.0\"?>\r\n"
@@ -120,9 +144,9 @@ bool WriteProfile(const char* folder, const char* interfaceName, const char* pro
                         "\t<SSIDConfig><SSID><name>%s</name></SSID></SSIDConfig>\r\n"
                         "\t<connectionType>ESS</connectionType>\r\n"
                         "</WLANProfile>\r\n",
-                        profile, profile);
+                        name.c_str(), name.c_str());
     if (size < 0 || static_cast<size_t>(size) >= sizeof xml) return false;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, xml, static_cast<DWORD>(size), &written, NULL);
@@ -131,22 +155,34 @@ bool WriteProfile(const char* folder, const char* interfaceName, const char* pro
 }
 
 // What the netsh double does with its command line; null when it does nothing.
-const char* ActAsNetsh(const char* commandLine) {
+const char* ActAsNetsh(const wchar_t* commandLine) {
     static char outcome[32];
-    char value[MAX_PATH];
-    char interfaceName[MAX_PATH];
-    if (strstr(commandLine, "wlan export profile") != NULL && QuotedValue(commandLine, "folder=\"", value, sizeof value) &&
-        QuotedValue(commandLine, "interface=\"", interfaceName, sizeof interfaceName)) {
+    wchar_t value[MAX_PATH];
+    wchar_t interfaceName[MAX_PATH];
+    if (wcsstr(commandLine, L"wlan export profile") != NULL &&
+        QuotedValue(commandLine, L"folder=\"", value, MAX_PATH) &&
+        QuotedValue(commandLine, L"interface=\"", interfaceName, MAX_PATH)) {
+        // The profiles' names: CORVANE_NETSH_PROFILES, names separated by ';' (read as wide text,
+        // so any letters survive), or CorvaneHome and CorvaneOffice.
+        wchar_t names[1024];
+        DWORD n = GetEnvironmentVariableW(L"CORVANE_NETSH_PROFILES", names, 1024);
+        if (n == 0 || n >= 1024) wcscpy(names, L"CorvaneHome;CorvaneOffice");
         int written = 0;
         if (IsFolder(value)) {
-            written += WriteProfile(value, interfaceName, "CorvaneHome") ? 1 : 0;
-            written += WriteProfile(value, interfaceName, "CorvaneOffice") ? 1 : 0;
+            wchar_t* name = names;
+            for (;;) {
+                wchar_t* end = wcschr(name, L';');
+                if (end != NULL) *end = L'\0';
+                if (*name != L'\0') written += WriteProfile(value, interfaceName, name) ? 1 : 0;
+                if (end == NULL) break;
+                name = end + 1;
+            }
         }
         snprintf(outcome, sizeof outcome, "exported=%d", written);
         return outcome;
     }
-    if (strstr(commandLine, "wlan add profile") != NULL && QuotedValue(commandLine, "filename=\"", value, sizeof value)) {
-        DWORD attributes = GetFileAttributesA(value);
+    if (wcsstr(commandLine, L"wlan add profile") != NULL && QuotedValue(commandLine, L"filename=\"", value, MAX_PATH)) {
+        DWORD attributes = GetFileAttributesW(value);
         return attributes != INVALID_FILE_ATTRIBUTES ? "file=exists" : "file=missing";
     }
     return NULL;
@@ -159,25 +195,63 @@ void MarkOwnFile() {
     char flag[8];
     DWORD n = GetEnvironmentVariableA("CORVANE_DOUBLE_MARK", flag, sizeof flag);
     if (n == 0 || n >= sizeof flag) return;
-    char own[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, own, sizeof own);
-    if (length == 0 || length >= sizeof own) return;
-    char marker[MAX_PATH + 8];
-    int m = snprintf(marker, sizeof marker, "%s.ran", own);
-    if (m < 0 || static_cast<size_t>(m) >= sizeof marker) return;
-    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    wchar_t own[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, own, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::wstring marker = std::wstring(own) + L".ran";
+    HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
+// The first argument after the program name, as a verb (ASCII), in `out`; empty when there is none.
+void FirstArgument(const wchar_t* commandLine, char* out, size_t size) {
+    const wchar_t* p = commandLine;
+    if (*p == L'"') {
+        p = wcschr(p + 1, L'"');
+        p = p != NULL ? p + 1 : commandLine + wcslen(commandLine);
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    while (*p == L' ' || *p == L'\t') ++p;
+    size_t n = 0;
+    while (p[n] && p[n] != L' ' && p[n] != L'\t' && n + 1 < size) {
+        out[n] = p[n] < 0x80 ? static_cast<char>(p[n]) : '?';
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+void HoldForDriverWork(const wchar_t* commandLine) {
+    char dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("CORVANE_DOUBLE_HOLD_DIR", dir, sizeof dir);
+    if (n == 0 || n >= sizeof dir || strcmp(DOUBLE_NAME, "devcon") != 0) return;
+    char verb[32];
+    FirstArgument(commandLine, verb, sizeof verb);
+    if (_stricmp(verb, "remove") != 0 && _stricmp(verb, "update") != 0) return;
+    char go[MAX_PATH + 40];
+    int m = snprintf(go, sizeof go, "%s\\%s.go", dir, verb);
+    if (m < 0 || static_cast<size_t>(m) >= sizeof go) return;
+    for (int i = 0; i < 1800; ++i) {
+        if (GetFileAttributesA(go) != INVALID_FILE_ATTRIBUTES) {
+            DeleteFileA(go);
+            return;
+        }
+        Sleep(100);
+    }
+}
+
 int main() {
-    const char* commandLine = GetCommandLineA();
+    const wchar_t* commandLine = GetCommandLineW();
     MarkOwnFile();
     Record(commandLine, NULL);
+    HoldForDriverWork(commandLine);
     DWORD delay = DelayMilliseconds();
     if (delay != 0) Sleep(delay);
     if (strcmp(DOUBLE_NAME, "netsh") == 0) {
         const char* outcome = ActAsNetsh(commandLine);
         if (outcome != NULL) Record(commandLine, outcome);
+        // As netsh does, a command that could not do its work ends with 1.
+        if (outcome != NULL && (strcmp(outcome, "exported=0") == 0 || strcmp(outcome, "file=missing") == 0)) return 1;
     }
     return 0;
 }

@@ -78,6 +78,22 @@ e2e_cleanup() {
 }
 
 e2e_wine() { "$WINE64" "$@"; }
+
+# Wine takes the ANSI code page from the locale of its processes, whether or not the system has
+# that locale: with LC_ALL unset, C.UTF-8 or en_US.UTF-8 it is 1252, with pl_PL.UTF-8 1250, with
+# ja_JP.UTF-8 932 (measured with "e2e_probe acp" under Debian 12's wine64). The scenarios about
+# names the code page cannot spell set C.UTF-8; e2e_cannot_spell_lstroke checks the premise.
+e2e_unicode_locale() {
+  export LC_ALL=C.UTF-8 LANG=C.UTF-8
+}
+e2e_cannot_spell_lstroke() { e2e_probe acp | grep -q ' lstroke=0$'; }
+
+# Moves the tool, with everything beside it, into drive C's folder NAME (UTF-8, as Wine names
+# Unix files), and points the steps at it.
+e2e_move_tool() {
+  local to="$WINEPREFIX/drive_c/$1"
+  mv "$E2E_APP" "$to" && E2E_APP=$to
+}
 # The probe prints through the C runtime in text mode: drop the carriage returns.
 e2e_probe() { "$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 e2e_now_ms() { date +%s%3N; }
@@ -121,10 +137,12 @@ e2e_remove_adapter() {
 e2e_device_on() { ln -sf /dev/null "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
 e2e_device_off() { rm -f "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
 
-# Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it took.
+# Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it
+# took, E2E_RUN_RC its exit code.
 e2e_run_tool() {
   E2E_RUN_START=$(e2e_now_ms)
   e2e_wine "$E2E_APP/corvane.exe" "$@" >/dev/null 2>&1
+  E2E_RUN_RC=$?
   E2E_RUN_MS=$(($(e2e_now_ms) - E2E_RUN_START))
 }
 
@@ -150,6 +168,8 @@ e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG
 
 # How many starts came from the SysWOW64 netsh (the stand-in tags its records "[syswow64] ").
 e2e_syswow64_starts() { awk -F'\t' 'NF == 2 && index($2, "[syswow64] ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
+# How many starts came from the netsh of the system folder itself (its records carry no tag).
+e2e_system32_netsh_starts() { awk -F'\t' 'NF == 2 && index($2, "netsh ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
 
 e2e_outcomes() { awk -F'\t' 'NF == 3 { print $2 " -> " $3 }' "$E2E_DOUBLES_LOG"; }
 
@@ -182,4 +202,136 @@ e2e_file_has_line() { grep -qxF -- "$2" "$1"; }
 e2e_finish() {
   echo "$E2E_NAME: $((E2E_CHECKS - E2E_FAILS)) of $E2E_CHECKS checks passed"
   [ "$E2E_FAILS" -eq 0 ]
+}
+
+# ---- The installer examples (examples/, built into build/<preset>/examples) -----------------------
+
+# The hardware ID the examples are written for: the simulated adapter takes it, so that the examples
+# run exactly as shipped.
+E2E_EXAMPLE_HW='USB\VID_0BDA&PID_8187'
+
+# The adapter of an example run, installed and with its profiles: three WZC profiles on Windows XP;
+# on Vista and later the netsh double exports two profile files.
+e2e_example_machine() {
+  E2E_PREFIX_HW=$E2E_EXAMPLE_HW
+  E2E_MATCHING_ID="$E2E_EXAMPLE_HW&REV_0200"
+  e2e_set_windows "$1"
+  e2e_install_adapter
+  if [ "$1" = winxp ]; then e2e_probe set-profiles "$E2E_INTERFACES_KEY\\$E2E_GUID" 0 3 700; fi
+  e2e_device_on
+}
+
+# The driver work an example hands to devcon: the devcon double holds "remove" and "update" until
+# the file "<verb>.go" appears; this watcher makes the adapter go away on "remove", and on "update"
+# lets the installer go on at once while the adapter comes back 3 s later (its device 2 s after).
+e2e_start_driver_work() {
+  E2E_HOLD_DIR="$E2E_WORK/hold"
+  mkdir -p "$E2E_HOLD_DIR"
+  export CORVANE_DOUBLE_HOLD_DIR="Z:${E2E_HOLD_DIR//\//\\}"
+  (
+    e2e_wait_for_devcon remove || exit 1
+    e2e_remove_adapter
+    e2e_device_off
+    : >"$E2E_HOLD_DIR/remove.go"
+    e2e_wait_for_devcon update || exit 1
+    : >"$E2E_HOLD_DIR/update.go"
+    sleep 3
+    e2e_install_adapter
+    sleep 2
+    e2e_device_on
+  ) >/dev/null 2>&1 &
+  E2E_DRIVER_PID=$!
+}
+
+# Waits (up to 5 minutes) for a devcon start with the given verb in the doubles' log.
+e2e_wait_for_devcon() {
+  local i
+  for i in $(seq 3000); do
+    grep -qE "devcon(\.exe)?\"? $1 " "$E2E_DOUBLES_LOG" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_stop_driver_work() {
+  if [ -n "${E2E_DRIVER_PID:-}" ]; then
+    kill "$E2E_DRIVER_PID" 2>/dev/null || true
+    wait "$E2E_DRIVER_PID" 2>/dev/null || true
+    E2E_DRIVER_PID=
+  fi
+}
+
+# After an example's run: the profiles came back. On Windows XP the three values stand in the new
+# interface key, bytes intact, and none in the service key; on Vista and later both exported files
+# were added back.
+e2e_check_profiles_survived() {
+  if [ "$1" = winxp ]; then
+    e2e_check "$1: the three profiles are back in the reinstalled adapter's key, bytes intact" e2e_same \
+      "$(e2e_probe dump "$E2E_INTERFACES_KEY\\$E2E_GUID" | grep '^Static#')" \
+"Static#0000 type=3 size=890 pattern=0+zeros
+Static#0001 type=3 size=890 pattern=1+zeros
+Static#0002 type=3 size=890 pattern=2+zeros"
+    e2e_check "$1: the service key keeps none" e2e_same "$(e2e_probe dump "$E2E_SERVICE_KEY" | grep -c '^Static#')" 0
+  else
+    e2e_check "$1: the export wrote two profile files" e2e_same "$(e2e_outcomes | grep -c 'exported=2')" 1
+    e2e_check "$1: both were added back, each file found" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
+  fi
+}
+
+# corvane.log of an example's run: both runs' lines, each with the local date and time to the
+# millisecond, and each run's status.
+e2e_check_example_log() {
+  local log=$1 what=$2 stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
+  e2e_check "$what: corvane.log exists" test -s "$log"
+  [ -s "$log" ] || return 0
+  e2e_check "$what: every line of corvane.log starts with the date and time" e2e_same \
+    "$(grep -cvE "$stamp" "$log")" 0
+  e2e_check "$what: the log shows both runs' rescans" e2e_same \
+    "$(grep -cE "${stamp}\[CreateProcess\]cmdLine=devcon rescan"$'\r'"?$" "$log")" 2
+  e2e_check "$what: the log shows both runs done ([Status]0 twice)" e2e_same \
+    "$(grep -cE "${stamp}\[Status\]0: done"$'\r'"?$" "$log")" 2
+}
+
+# Runs one installer example through a driver update on a fresh machine of the given Windows:
+# $1 the Windows (winxp, win7), $2 which example (nsis, msi, batch). Sets E2E_EXAMPLE_RC (the
+# installer's exit code), E2E_EXAMPLE_OUT (what it printed) and E2E_EXAMPLE_LOG (corvane.log).
+e2e_example_run() {
+  local windows=$1 kind=$2 out="$E2E_WORK/installer-out.txt"
+  e2e_example_machine "$windows"
+  e2e_start_driver_work
+  case $kind in
+    nsis)
+      cp "$E2E_BUILD/examples/driver-update.exe" "$E2E_APP/"
+      e2e_wine "$E2E_APP/driver-update.exe" /S '/D=C:\drv' >"$out" 2>&1
+      E2E_EXAMPLE_RC=$?
+      E2E_EXAMPLE_LOG="$WINEPREFIX/drive_c/drv/corvane.log" ;;
+    msi)
+      cp "$E2E_BUILD/examples/driver-update.msi" "$E2E_APP/"
+      e2e_wine msiexec /i 'C:\corvane\driver-update.msi' /qn >"$out" 2>&1
+      E2E_EXAMPLE_RC=$?
+      E2E_EXAMPLE_LOG=$(find "$WINEPREFIX/drive_c" -path '*Example Wi-Fi driver/corvane.log' | head -n 1) ;;
+    batch)
+      cp "$E2E_BUILD/examples/driver-update.cmd" "$E2E_APP/"
+      mkdir -p "$E2E_APP/driver"
+      cp "$E2E_SRC/examples/driver/netexample.inf" "$E2E_APP/driver/"
+      e2e_wine cmd /c 'C:\corvane\driver-update.cmd' >"$out" 2>&1
+      E2E_EXAMPLE_RC=$?
+      E2E_EXAMPLE_LOG="$E2E_APP/corvane.log" ;;
+  esac
+  E2E_EXAMPLE_OUT=$(tr -d '\r' <"$out")
+  e2e_stop_driver_work
+  echo "  installer exit code $E2E_EXAMPLE_RC; devcon and netsh saw:"
+  e2e_commands_since 0 | cut -d' ' -f2- | sed 's/^/    /'
+}
+
+# An example whose backup cannot save (Windows 7 without netsh: status 4) must stop before the
+# driver work: the adapter is never removed. $1 the example; E2E_EXAMPLE_RC is left for the caller.
+e2e_example_unsaved() {
+  echo "win7 without netsh: the backup cannot save"
+  mv "$WINEPREFIX/drive_c/windows/system32/netsh.exe" "$E2E_WORK/netsh.exe.aside"
+  e2e_example_run win7 "$1"
+  e2e_check "unsaved: devcon was never told to remove the adapter" e2e_same \
+    "$(grep -cE 'devcon(\.exe)?"? (remove|update) ' "$E2E_DOUBLES_LOG")" 0
+  e2e_check "unsaved: the adapter is still installed" e2e_same \
+    "$(e2e_probe dump "$E2E_CLASS_KEY\\0011" | grep -c '^NetCfgInstanceId')" 1
 }

@@ -49,6 +49,7 @@ e2e_check_timed "adds 3 s apart ($((t2 - t1)) ms)" e2e_between "$((t2 - t1))" 28
 e2e_check_timed "run ended 3 s after the last add (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t2))" 2800 4500
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
-e2e_check "every netsh start was system32's, none SysWOW64's ($(e2e_syswow64_starts) from SysWOW64)" \
-  e2e_same "$(e2e_syswow64_starts)" 0
+# Counted both ways: no start at all would also be "none from SysWOW64".
+e2e_check "all three netsh starts were system32's, none SysWOW64's ($(e2e_system32_netsh_starts) from system32, $(e2e_syswow64_starts) from SysWOW64)" \
+  e2e_same "$(e2e_system32_netsh_starts)/$(e2e_syswow64_starts)" 3/0
 e2e_finish

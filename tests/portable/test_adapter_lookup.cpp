@@ -154,13 +154,17 @@ protected:
         memcpy(id.text, buf->bytes, kBuf);
         ConnectionName name;
         memset(name.text, 'P', sizeof name.text);
+        const ConnectionName before = name;
         const uintptr_t mark = HandleMark();
         bool found = GetConnectionName(id, name);
         EXPECT_EQ(mark, HandleMark()) << "GetConnectionName left a handle open";
-        if (found)
-            memcpy(buf->bytes, name.text, kBuf);
-        else
-            EXPECT_EQ(std::string(kBuf, 'P'), std::string(name.text, kBuf)) << "no connection, yet a name written";
+        if (found) {
+            // The wide name, character for character, as the ASCII the tests name connections in.
+            for (size_t i = 0; i < kBuf; ++i)
+                buf->bytes[i] = name.text[i] < 0x80 ? static_cast<char>(name.text[i]) : '?';
+        } else {
+            EXPECT_EQ(0, memcmp(&before, &name, sizeof name)) << "no connection, yet a name written";
+        }
     }
     static bool Present(const std::string& instanceId)
     {

@@ -119,6 +119,72 @@ INSTANTIATE_TEST_SUITE_P(
         NewerCase{"/b\t/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
         NewerCase{"/b /newer\tUSB\\VID_AAAA&PID_BBBB", false, "/b", "/newer\tUSB\\VID_AAAA&PID_BBBB"}));
 
+// "/status" and "/log": words between the mode's word and the prefix, in any case and order with
+// "/newer"; every other such word is listed as unknown. The split itself is unchanged by them.
+struct OptionCase {
+    const char* text;
+    bool status;
+    bool log;
+    const char* unknown;
+    const char* prefix;  // what the split makes of the same text ("" when refused)
+};
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class OptionWordsTable : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionWordsTable, ReadsTheWordsBetweenTheModeAndThePrefix) {
+    const OptionCase& c = GetParam();
+    OptionWords w;
+    std::memset(&w, 'P', sizeof w);  // poison: every field must be written
+    ReadOptionWords(c.text, w);
+    EXPECT_EQ(w.status, c.status);
+    EXPECT_EQ(w.log, c.log);
+    EXPECT_STREQ(w.unknown, c.unknown);
+    EXPECT_FALSE(w.more);
+    Split s;
+    s.Run(c.text);
+    EXPECT_STREQ(s.adapter[0] == 'A' ? "" : s.adapter, c.prefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, OptionWordsTable,
+    ::testing::Values(
+        OptionCase{"/b USB\\VID_AAAA&PID_BBBB", false, false, "", "USB\\VID_AAAA&PID_BBBB"},
+        OptionCase{"/b /status /log USB\\VID_AAAA&PID_BBBB", true, true, "", "USB\\VID_AAAA&PID_BBBB"},
+        OptionCase{"/r /LOG /newer /Status USB\\VID_AAAA&PID_BBBB", true, true, "", "USB\\VID_AAAA&PID_BBBB"},
+        OptionCase{"/r  /status   /log  USB\\VID_AAAA&PID_BBBB", true, true, "", "USB\\VID_AAAA&PID_BBBB"},
+        // Unknown words are listed as they stood, in their order; they change nothing else.
+        OptionCase{"/b /quiet /status x64 /loggy USB\\VID_AAAA&PID_BBBB", true, false, " /quiet x64 /loggy",
+                   "USB\\VID_AAAA&PID_BBBB"},
+        // The last word is the prefix and the first the mode's, whatever they read.
+        OptionCase{"/b USB\\VID_AAAA&PID_BBBB /status", false, false, " USB\\VID_AAAA&PID_BBBB", "/status"},
+        OptionCase{"/status /log USB\\VID_AAAA&PID_BBBB", false, true, "", "USB\\VID_AAAA&PID_BBBB"},
+        OptionCase{"/b /status\tUSB\\VID_AAAA&PID_BBBB", false, false, "", "/status\tUSB\\VID_AAAA&PID_BBBB"},
+        // Refused lines still carry their options, so a caller that asked learns of the refusal.
+        OptionCase{"/b /status /log ", true, true, "", ""},
+        OptionCase{"/b", false, false, "", ""}));
+
+TEST(OptionWordsLimits, ATextTooLongForTheSplitStillHasItsOptionsAndListsWholeWordsOnly) {
+    std::string text = "/b /status /log";
+    for (int i = 0; i < 30; ++i) text += " /unknown" + std::to_string(i);
+    text += " USB\\VID_AAAA&PID_BBBB";
+    ASSERT_GT(text.size(), 259u);
+    OptionWords w;
+    ReadOptionWords(text.c_str(), w);
+    EXPECT_TRUE(w.status);
+    EXPECT_TRUE(w.log);
+    EXPECT_TRUE(w.more);
+    std::string listed = w.unknown;
+    ASSERT_LT(listed.size(), sizeof w.unknown);
+    // Whole words only: the list ends with a complete word of the line.
+    std::string last = listed.substr(listed.rfind(' ') + 1);
+    EXPECT_NE(text.find(" " + last + " "), std::string::npos) << listed;
+    EXPECT_EQ(listed.compare(0, 10, " /unknown0"), 0);
+    Split s;
+    s.Run(text);
+    EXPECT_STREQ(s.mode, "") << "the split refuses it";
+}
+
 TEST(SplitRefusals, EmptyTextLeavesAnEmptyModeAndWritesNothingElse) {
     Split s;
     s.Run("");

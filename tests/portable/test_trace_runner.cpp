@@ -12,6 +12,7 @@
 #include "process/run_hidden.h"
 #include "process/trace.h"
 #include "support/viewer_window.h"
+#include "support/wide.h"
 
 #ifndef _WIN32
 #include "winsim/control.h"
@@ -140,13 +141,12 @@ TEST_F(TraceChannel, RunnerTracesAFailedStartWithTheCommandLineUnchanged) {
     HWND viewer = Viewer();
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<char> buffer(c.cmdLine.begin(), c.cmdLine.end());
-        buffer.push_back('\0');
+        std::vector<wchar_t> buffer = testsupport::WideCommand(c.cmdLine);
         size_t before = ReceivedBy(viewer).size();
 
         RunHidden(buffer.data());
 
-        EXPECT_STREQ(buffer.data(), c.cmdLine.c_str()) << "the caller's command line was changed";
+        EXPECT_EQ(testsupport::AsciiOf(buffer.data()), c.cmdLine) << "the caller's command line was changed";
         std::vector<std::string> texts = TextsOf(viewer);
         ASSERT_EQ(texts.size(), before + 2);
         EXPECT_EQ(texts[before], c.firstLine);
@@ -158,17 +158,49 @@ TEST_F(TraceChannel, RunnerTracesASuccessfulStart) {
     HWND viewer = Viewer();
 #ifdef _WIN32
     // Any program the platform surely has; it ends at once by itself.
-    char cmdLine[] = "cmd /c exit 0";
+    const char cmdLine[] = "cmd /c exit 0";
 #else
-    char cmdLine[] = "devcon rescan";
+    const char cmdLine[] = "devcon rescan";
 #endif
-    RunHidden(cmdLine);
+    std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
+    RunHidden(buffer.data());
     std::vector<std::string> texts = TextsOf(viewer);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], std::string("[CreateProcess]cmdLine=") + cmdLine);
     // The error value after a success is whatever the platform left; only its form is fixed.
     EXPECT_EQ(texts[1].rfind("result=1 ret=", 0), 0u) << texts[1];
     EXPECT_GT(texts[1].size(), strlen("result=1 ret="));
+}
+
+struct WideCase {
+    const char* name;
+    std::wstring sent;
+    std::string arrives;
+};
+
+// Wide text arrives in the ANSI code page (Windows-1252 here): byte for byte what the ANSI text
+// of a line it can spell would be, '?' for a letter it cannot spell (never a look-alike), and cut
+// to 254 bytes like any line.
+TEST_F(TraceChannel, WideTextArrivesInTheAnsiCodePage) {
+#ifdef _WIN32
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for Windows-1252, this prefix has " << GetACP();
+#endif
+    const WideCase cases[] = {
+        {"ASCII with format characters", L"%s %d \"C:\\a b\\100%\"", "%s %d \"C:\\a b\\100%\""},
+        {"letters of the code page", L"Caf\u00e9 \u00e0 la cr\u00e8me", "Caf\xe9 \xe0 la cr\xe8me"},
+        {"letters it cannot spell", L"\u0141\u00f3d\u017a Treiber \u2615 \u6771\u4eac", "?\xf3" "d? Treiber ? ??"},
+        {"300 letters, cut to 254", std::wstring(300, L'\u00e9'), std::string(254, '\xe9')},
+    };
+    HWND viewer = Viewer();
+    for (const WideCase& c : cases) TraceMessageW(c.sent.c_str());
+    std::vector<Received> got = ReceivedBy(viewer);
+    ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(got[i].payload.size(), 255u);
+        EXPECT_EQ(got[i].Text(), cases[i].arrives);
+        for (size_t b = cases[i].arrives.size(); b < 255; ++b) ASSERT_EQ(got[i].payload[b], 0) << "byte " << b;
+    }
 }
 
 TEST(FormatTrace, NeverWritesMoreThan254CharactersAndTheTerminator) {

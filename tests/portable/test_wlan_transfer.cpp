@@ -22,6 +22,7 @@
 namespace {
 
 const char kConnection[] = "Wireless Network Connection";
+const wchar_t kConnectionW[] = L"Wireless Network Connection";
 const char kStartLine[] = "[CreateProcess]cmdLine=";
 
 // On winsim a pause is an event on the virtual clock, so the tool's own length is used and shows
@@ -58,7 +59,7 @@ protected:
     }
 
     bool Run(const char* mode) {
-        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnection, false,
+        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnectionW, false,
                                     kPause);
     }
 
@@ -203,12 +204,10 @@ TEST_F(WlanTransferPortable, TwoProfilesOnWinsimGoBackAsBThenA) {
               "netsh wlan add profile filename=\"D:\\Tools\\setup\\ProfileBackup\\a.xml\" "
               "interface=\"Wireless Network Connection\"");
 }
-#endif
 
+// The executable's path can only be chosen on winsim, so this case is built there alone: a skip
+// on the Windows builds would count as a pass.
 TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the executable's path can only be chosen on winsim";
-#else
     winsim::SetModuleFileName("D:\\tool.exe");
     winsim::AddFile("D:\\ProfileBackup\\a.xml");
 
@@ -219,7 +218,7 @@ TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
         "netsh wlan export profile folder=\"D:\\ProfileBackup\" interface=\"Wireless Network Connection\"",
         "netsh wlan add profile filename=\"D:\\ProfileBackup\\a.xml\" interface=\"Wireless Network Connection\""};
     EXPECT_EQ(Started(), expected);
-#endif
 }
+#endif
 
 }  // namespace

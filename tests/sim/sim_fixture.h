@@ -35,7 +35,7 @@ inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wi
 }
 
 inline std::string StaticName(int i) {
-    char name[16];
+    char name[24];  // room for any int
     std::snprintf(name, sizeof name, "Static#%04d", i);
     return name;
 }
@@ -71,7 +71,7 @@ inline std::vector<winsim::Event> RunEvents(std::initializer_list<const char*> k
     const auto& tl = winsim::Timeline();
     size_t start = 0;
     for (size_t i = 0; i < tl.size(); ++i)
-        if (tl[i].kind == "run-start") start = i;
+        if (winsim::IsKind(tl[i], "run-start")) start = i;
     size_t skip = 0;
     for (size_t i = 0; i < start; ++i)
         for (const char* k : kinds)
@@ -90,7 +90,7 @@ inline std::vector<std::string> Commands() {
 
 inline DWORD EndTime() {
     for (const auto& e : winsim::Timeline())
-        if (e.kind == "dialog-end") return e.t;
+        if (winsim::IsKind(e, "dialog-end")) return e.t;
     return 0xFFFFFFFF;
 }
 

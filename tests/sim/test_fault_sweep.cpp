@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/os_version.h"
 #include "sim_fixture.h"
 
 using namespace simtest;
@@ -39,8 +41,8 @@ DWORD ErrorFor(const std::string& function) {
     static const std::map<std::string, DWORD> errors = {
         {"CloseHandle", ERROR_INVALID_HANDLE},
         {"FindClose", ERROR_INVALID_HANDLE},
-        {"FindNextFileA", ERROR_NOT_ENOUGH_MEMORY},
-        {"GetModuleFileNameA", ERROR_NOT_ENOUGH_MEMORY},
+        {"FindNextFileW", ERROR_NOT_ENOUGH_MEMORY},
+        {"GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetVersionExA", ERROR_INVALID_PARAMETER},
         {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND},
@@ -128,10 +130,14 @@ void StageXpRestoreMinimised() {
     winsim::SetIconic(true);
 }
 
+// The export takes a while, as on a real machine: a backup that stops waiting for it early ends
+// before its profiles are written. The connection has the name a French Windows gives it, whose
+// "\xC3\xA9" (UTF-8 for e with acute) the ANSI code page spells: the trace must carry it as such.
 void StageWin7Backup(bool wow64) {
     SetWindows(6, 1, wow64);
     Viewer();
-    InstallAdapter();
+    InstallAdapter(true, "Connexion r\xC3\xA9seau sans fil");
+    winsim::SetProgramRunTime("netsh", 1500);
 }
 
 void StageWin7Restore(bool wow64) {
@@ -143,26 +149,52 @@ void StageWin7Restore(bool wow64) {
     WorldAt(9000, [] { winsim::AddDevice(std::string("\\\\.\\") + kGuid); });
 }
 
+// devcon in a tools folder on PATH only, not beside the tool nor in the system folders: the
+// program search must walk every place before it finds it.
+void StageXpRestoreDevconOnPath() {
+    StageXpRestore();
+    ::DeleteFileA("C:\\Program Files\\Corvane\\devcon.exe");
+    winsim::AddFile("C:\\Tools\\devcon.exe");
+    winsim::SetEnvironment("PATH", "C:\\Windows\\system32;C:\\Windows;C:\\Tools");
+}
+
+// devcon in the Windows folder, which PATH does not name: found only by asking for that folder.
+void StageXpBackupDevconInWindows() {
+    StageXpBackup();
+    ::DeleteFileA("C:\\Program Files\\Corvane\\devcon.exe");
+    winsim::AddFile("C:\\Windows\\devcon.exe");
+    winsim::SetEnvironment("PATH", "C:\\Windows\\system32");
+}
+
 const Scenario kScenarios[] = {
-    {"Windows XP backup", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB", StageXpBackup},
+    // With a status and a log asked for, so that the log's calls fail in turn as well.
+    {"Windows XP backup", Store::Wzc, "/b /status /log USB\\VID_AAAA&PID_BBBB", StageXpBackup},
+    {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB",
+     StageXpBackupDevconInWindows},
     {"Windows XP restore", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestore},
     {"Windows XP restore, minimised", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
+    {"Windows XP restore, devcon on PATH", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
     {"Windows 7 backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
-    {"Windows 7 restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
+    {"Windows 7 restore", Store::Netsh, "/r /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
     // The release build is 32-bit: on 64-bit Windows 7 the redirection calls join in.
-    {"Windows 7 64-bit backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
+    {"Windows 7 64-bit backup", Store::Netsh, "/b /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
     {"Windows 7 64-bit restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(true); }},
 };
 
 // One run from a fresh machine; `failAt` 0 runs it clean. Returns the index of the first call
 // of the tool's own run.
+// The command line and exit status of the last run (0 unless its command line asked for one).
+const char* g_args = "";
+int g_exitStatus = 0;
+
 int RunScenario(const Scenario& s, int failAt, DWORD error) {
     winsim::Reset();
     g_worldCalls.clear();
     s.stage();
     int first = winsim::CallCount() + 1;
     if (failAt > 0) winsim::FailNthCall(failAt, error);
-    RunTool(s.args);
+    g_args = s.args;
+    g_exitStatus = RunTool(s.args);
     return first;
 }
 
@@ -188,6 +220,62 @@ std::vector<std::string> TraceLines() {
 bool Traced(const char* start) {
     for (const std::string& line : TraceLines())
         if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// A line with the tag that reports the error the fault injected ("error 5", not "error 50"): the
+// tool says why it did less, and the why is the failure that was made to happen.
+bool TracedWithError(const char* tag, const Fault& f) {
+    const std::string error = "error " + std::to_string(ErrorFor(f.function));
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind(tag, 0) != 0) continue;
+        for (size_t at = line.find(error); at != std::string::npos; at = line.find(error, at + 1)) {
+            size_t end = at + error.size();
+            if (end == line.size() || line[end] < '0' || line[end] > '9') return true;
+        }
+    }
+    return false;
+}
+
+// Where the trace says a move of the profile store stopped: the index of "[tag]stopped at
+// Static#NNNN", kUnreached for "[tag]the profiles could not be reached", kSilent for neither.
+const int kUnreached = -1;
+const int kSilent = -2;
+int StoppedAt(const char* tag) {
+    const std::string stopped = std::string(tag) + "stopped at Static#";
+    const std::string unreached = std::string(tag) + "the profiles could not be reached";
+    for (const std::string& line : TraceLines()) {
+        if (line.rfind(stopped, 0) == 0) return std::atoi(line.c_str() + stopped.size());
+        if (line.rfind(unreached, 0) == 0) return kUnreached;
+    }
+    return kSilent;
+}
+
+// The version code the run's first line reports, or -1 without one.
+int RunLineCode() {
+    const std::string code = "version code ";
+    for (const std::string& line : TraceLines())
+        if (line.rfind("[Run]", 0) == 0 && line.find(code) != std::string::npos)
+            return std::atoi(line.c_str() + line.find(code) + code.size());
+    return -1;
+}
+
+// The profiles `missing` were not moved. That is no loss when the trace says why, tied to what
+// failed: the move stopped at a profile no later than any of them, the store could not be
+// reached, or the run ended early on the injected error (the lookup of a backup, the run's window
+// or timers). A run that neither moved them nor said why loses them.
+bool MoveExplained(Outcome& o, const char* tag, const std::vector<int>& missing, const Fault& f, const char* what) {
+    if (missing.empty()) return true;
+    int stopped = StoppedAt(tag);
+    if (stopped >= 0) {
+        for (int i : missing)
+            if (i < stopped)
+                o.losses.push_back(StaticName(i) + " " + what + ", though the trace says the move stopped at the later " +
+                                   StaticName(stopped));
+        return true;
+    }
+    if (stopped == kUnreached || TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f)) return true;
+    for (int i : missing) o.losses.push_back(StaticName(i) + " " + what + ", and the run never said why");
     return false;
 }
 
@@ -230,8 +318,10 @@ void CheckNoStrangers(Outcome& o) {
         }
 }
 
-// A restore: the series stands whole in one key or the other (or, where a delete failed, in both).
-void CheckWzcRestore(Outcome& o) {
+// A restore: the series stands whole in one key or the other (or, where a delete failed, in both),
+// and every profile is back in the interface key unless the trace says why not.
+void CheckWzcRestore(Outcome& o, const Fault& f) {
+    std::vector<int> left;
     for (int i = 0; i < kProfiles; ++i) {
         int copies = 0;
         for (const std::string& key : {Ifc(), std::string(kServiceKey)}) {
@@ -241,35 +331,35 @@ void CheckWzcRestore(Outcome& o) {
                 o.losses.push_back(StaticName(i) + " altered in " + key);
         }
         if (copies == 0) o.losses.push_back(StaticName(i) + " in neither key");
+        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(i))) left.push_back(i);
     }
     CheckNoStrangers(o);
+    MoveExplained(o, "[WZC restore]", left, f, "not restored");
 }
 
 // A backup is judged by what survives the reinstall that follows it: the installer removes the
 // adapter, and its interface key goes with it. A profile not in the service key by then is lost,
-// unless the run said it could not be saved (a trace line of the backup or a refusal), or the run
-// never reached the interface key because a call that had to come first failed.
+// unless the trace says why it was not saved.
 int g_backupsExplained = 0;
-void CheckWzcBackupAfterReinstall(Outcome& o) {
+void CheckWzcBackupAfterReinstall(Outcome& o, const Fault& f) {
     CheckNoStrangers(o);
-    bool reached = false;
-    for (const auto& e : RunEvents({"reg-open"})) reached = reached || e.detail == "HKLM\\" + Ifc();
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, Ifc().c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     for (const std::string& name : winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc())) RegDeleteValueA(key, name.c_str());
     RegCloseKey(key);
 
-    bool said = Traced("[WZC backup]") || Traced("[Refused]");
-    bool lostAny = false;
+    std::vector<int> lost;
     for (int i = 0; i < kProfiles; ++i) {
-        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i))) {
-            lostAny = true;
-            if (!said && reached) o.losses.push_back(StaticName(i) + " gone after the reinstall, and the run never said so");
-        } else if (!Intact(winsim::ValueBytes(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)), i, true)) {
+        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)))
+            lost.push_back(i);
+        else if (!Intact(winsim::ValueBytes(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(i)), i, true))
             o.losses.push_back(StaticName(i) + " altered in the service key");
-        }
     }
-    g_backupsExplained += lostAny && (said || !reached);
+    g_backupsExplained += !lost.empty() && MoveExplained(o, "[WZC backup]", lost, f, "gone after the reinstall");
+    // An installer that asked for a status goes on to remove the adapter on 0: a backup that
+    // kept profiles back must never say it was done.
+    if (!lost.empty() && g_exitStatus == 0 && std::strstr(g_args, "/status") != nullptr)
+        o.losses.push_back("profiles kept back, and the exit status says the work was done");
 }
 
 struct NetshStart {
@@ -301,6 +391,24 @@ std::pair<std::string, std::string> SplitAtInterface(const std::string& command)
     return {command.substr(0, at), value};
 }
 
+// A command as its trace line carries it: winsim keeps texts in UTF-8, the viewer gets the ANSI
+// code page (Windows-1252 here), which spells the Latin-1 letters the sweep's names use.
+std::string AsTraced(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
+            unsigned cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+            out += cp >= 0xA0 ? static_cast<char>(cp) : '?';
+        } else if (b >= 0xC0) {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 // A connection lookup that fails leaves the instance ID in the adapter text, or an empty text when
 // the name could not be read; netsh then finds no such interface and changes nothing. Anything
 // else in its place would be a fault of the tool's.
@@ -310,33 +418,14 @@ bool SameCommand(const std::string& got, const std::string& clean) {
     return g.first == c.first && (g.second == c.second || g.second == kGuid || g.second.empty());
 }
 
-// Calls without which no netsh command can be built or started: the dialog that carries the run,
-// the restore's timers, the adapter lookup, the tool's own path and the listing of the profile
-// folder. Their failure explains a command that never came, when it hit before that command.
-bool Prerequisite(const std::string& function) {
-    static const char* const calls[] = {"DialogBoxParamA", "SetTimer",           "RegOpenKeyExA",
-                                        "RegEnumKeyExA",   "RegQueryValueExA",   "GetModuleFileNameA",
-                                        "FindFirstFileA"};
-    for (const char* c : calls)
-        if (function == c) return true;
-    return false;
-}
-
-// Calls whose failure keeps the tool from knowing it runs under WOW64 or from reaching the
-// redirection functions; kernel32 without them is how Windows XP answers, so the tool goes on
-// with the netsh it finds.
-bool Wow64Question(const std::string& function) {
-    return function == "IsWow64Process" || function == "GetModuleHandleA" || function == "LoadLibraryA" ||
-           function == "GetProcAddress";
-}
-
 // Every netsh command of the clean run is started, in its order (a start that itself failed
-// counts: that is the fault, and the trace shows it), or its absence is explained: a refusal in
-// the trace, or the failure of a call it needed, made before the clean run reached it. No other
-// command appears. Under WOW64 each start sees redirection off, or the trace says why not, and
-// redirection is turned back on only after it was turned off.
-void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const std::vector<int>& cleanAt,
-                        bool wow64, const Fault& f) {
+// counts: that is the fault, and the trace shows it), or the trace says why it was not, tied to the
+// failure: the tool's own path unreadable, the profile folder not listed or not made, the adapter
+// lookup of a backup or the run's window or timers failing with the injected error. No other
+// command appears. Under WOW64 each start sees redirection off, or the trace says why not: a
+// [Redirection] line with the injected error, or a first line whose version code shows that the
+// tool did not know it ran under WOW64. Redirection is turned back on only after it was turned off.
+void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool wow64, const Fault& f) {
     std::vector<NetshStart> got = NetshStarts();
     size_t g = 0;
     for (size_t c = 0; c < clean.size(); ++c) {
@@ -344,14 +433,13 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
             ++g;
             continue;
         }
-        // The trace says so: a refusal, a listing that ended early (what it found is added), or
-        // the start itself reported as failed before CreateProcessA could be called.
-        bool traced = Traced("[Refused]") || Traced("[Incomplete]");
+        bool explained = (f.function == "GetModuleFileNameW" && Traced("[Refused]netsh profile transfer: ")) ||
+                         TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
+                         TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
         for (const std::string& line : TraceLines())
-            traced = traced || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
-                                SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), clean[c]));
-        bool explained = traced || (Prerequisite(f.function) && f.call < cleanAt[c]);
-        if (!explained) o.losses.push_back("never started, unexplained: " + clean[c]);
+            explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
+                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
+        if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
 
@@ -362,17 +450,51 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, const
         if (!winsim::FileExists(file)) o.losses.push_back("add for a file that is not there: " + file);
     }
     if (!wow64) return;
+    const int code = RunLineCode();
+    const bool knewWow64 = code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64;
     for (const auto& c : got)
-        if (!c.redirectionOff && !Traced("[Redirection]") && !Wow64Question(f.function))
-            o.losses.push_back("the 32-bit netsh started, and the trace does not say so: " + c.cmdLine);
+        if (!c.redirectionOff && knewWow64 && !TracedWithError("[Redirection]", f))
+            o.losses.push_back("the 32-bit netsh started after the run knew it was under WOW64 (version code " +
+                               std::to_string(code) + "), and the trace does not say why: " + c.cmdLine);
     int off = 0;
     for (const auto& e : RunEvents({"redirect-off", "redirect-on"})) {
-        off += e.kind == "redirect-off" ? 1 : -1;
+        off += winsim::IsKind(e, "redirect-off") ? 1 : -1;
         if (off < 0 || !e.detail.empty()) {
             o.losses.push_back("redirection turned on without having been turned off");
             break;
         }
     }
+}
+
+// Everything a user, the installer or the trace viewer can see of a run: the registry and the file
+// system it leaves, every program started (when, which file, with redirection on or off, whether it
+// started), every trace line and when it came, what the window showed, and when the run ended. Two
+// runs with the same text cannot be told apart from outside.
+std::string Observed() {
+    std::string out = winsim::RegistryDump() + winsim::FileSystemDump();
+    for (const auto& p : winsim::Processes())
+        out += "start " + std::to_string(p.t) + " " + p.image + " | " + p.cmdLine +
+               (p.redirectionOff ? " | redirection off" : " | redirection on") + (p.started ? "" : " | failed") + "\n";
+    for (const auto& line : winsim::CopyDataReceived(g_viewer))
+        out += "trace " + std::to_string(line.t) + " " +
+               std::string(line.payload.begin(), std::find(line.payload.begin(), line.payload.end(), 0)) + "\n";
+    for (const auto& e : RunEvents({"show", "seticon", "erase-bkgnd", "draw-icon", "dialog-end"}))
+        out += std::to_string(e.t) + " " + e.kind + " " + e.detail + "\n";
+    out += winsim::RedirectionOff() ? "redirection left off\n" : "";
+    return out;
+}
+
+// The installer removes the adapter as soon as a backup ends: an export that was started must have
+// ended by then, or the trace must say that it may not have.
+void CheckExportWaited(Outcome& o) {
+    bool started = false;
+    for (const auto& p : winsim::Processes())
+        started = started || (p.started && p.cmdLine.compare(0, 18, "netsh wlan export ") == 0);
+    if (!started) return;
+    bool ended = false;
+    for (const auto& e : RunEvents({"wait"})) ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
+    if (!ended && !Traced("[Timeout]") && !Traced("[Wait]"))
+        o.losses.push_back("the backup ended before its export had, and the trace does not say so");
 }
 
 std::string Join(const std::vector<std::string>& v) {
@@ -390,8 +512,71 @@ bool NeverFaulted(const std::string& function) { return function == "EndDialog";
 
 bool IsWow64Scenario(const Scenario& s) { return std::strstr(s.name, "64-bit") != nullptr; }
 
+// Functions whose failure left every run of every scenario exactly as the clean run, each with the
+// reason why no failure of it can change what a user sees. A function whose faults all go unseen must
+// be listed here or given a scenario where its failure shows; one listed here whose failure shows
+// somewhere has outgrown its reason, and the sweep fails until the list is looked at again.
+const std::map<std::string, const char*> kReviewedNoEffect = {
+    {"CloseHandle", "the tool closes each process, thread and device handle when done with it and reads nothing "
+                    "from the answer; the handle is gone either way"},
+    {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
+    {"FindClose", "the listing has been read to its end when the search is closed"},
+    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
+                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
+    {"InitCommonControlsEx", "the hidden dialog holds only user32's own controls; nothing it shows needs a "
+                             "common control's class"},
+};
+
+// Every call of the clean run is either faulted or stated as not: the world's own calls and the
+// calls of EndDialog. A sweep that tried fewer proves less than its figure says.
+void CheckEveryCallTried(const char* scenario, int first, int last, int tried, int unfaulted, int worldCalls,
+                         int fired) {
+    EXPECT_GT(tried, 0) << scenario << ": no call was faulted";
+    EXPECT_EQ(tried + unfaulted + worldCalls, last - first + 1)
+        << scenario << ": " << tried << " faulted, " << unfaulted << " not faulted by rule and " << worldCalls
+        << " of the world's, of the " << last - first + 1 << " calls of the clean run";
+    EXPECT_EQ(fired, tried) << scenario << ": faulted runs in which the fault never fired";
+}
+
+// "CloseHandle 42, RegCloseKey 40" and whether every function whose faults all went unseen is
+// reviewed; failures name what does not match.
+std::string NoEffectByFunction(const std::map<std::string, int>& faulted, const std::map<std::string, int>& unseen,
+                               bool* reviewed) {
+    std::vector<std::pair<int, std::string>> order;
+    for (const auto& f : unseen)
+        if (f.second > 0) order.emplace_back(-f.second, f.first);
+    std::sort(order.begin(), order.end());
+    std::string out;
+    for (const auto& f : order) out += (out.empty() ? "" : ", ") + f.second + " " + std::to_string(-f.first);
+    *reviewed = true;
+    for (const auto& f : faulted) {
+        auto u = unseen.find(f.first);
+        bool allUnseen = u != unseen.end() && u->second == f.second;
+        bool listed = kReviewedNoEffect.count(f.first) > 0;
+        if (allUnseen && !listed) {
+            *reviewed = false;
+            ADD_FAILURE() << "every faulted run of " << f.first << " (" << f.second
+                          << ") looks exactly like the clean run: give it a scenario where its failure shows, or "
+                             "list it in kReviewedNoEffect with the reason it cannot show";
+        }
+        if (!allUnseen && listed) {
+            *reviewed = false;
+            ADD_FAILURE() << f.first << " is listed as a failure nobody can see, but "
+                          << f.second - (u == unseen.end() ? 0 : u->second) << " of its " << f.second
+                          << " faulted runs differ from the clean run: its reason no longer holds";
+        }
+    }
+    for (const auto& r : kReviewedNoEffect)
+        if (faulted.count(r.first) == 0) {
+            *reviewed = false;
+            ADD_FAILURE() << r.first << " is listed as a failure nobody can see, but no scenario calls it";
+        }
+    return out;
+}
+
 TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
-    int runs = 0, inert = 0, unfaulted = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
+    int runs = 0, unfaulted = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
+    std::map<std::string, int> faulted, unseen;  // by function: faulted runs, and those no one could tell apart
     g_backupsExplained = 0;
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
@@ -401,29 +586,18 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         int first = RunScenario(s, 0, 0);
         int last = winsim::CallCount();
         std::vector<std::string> names;
-        std::vector<int> cleanAt;  // the call index of each netsh start
-        for (int n = 1; n <= last; ++n) {
-            names.push_back(winsim::NameOfCall(n));
-            if (names.back() == "CreateProcessA") cleanAt.push_back(n);
-        }
+        for (int n = 1; n <= last; ++n) names.push_back(winsim::NameOfCall(n));
         std::vector<std::pair<int, int>> world = g_worldCalls;
+        int worldCalls = 0;
+        for (const auto& r : world) worldCalls += r.second - r.first + 1;
+        const std::string cleanObserved = Observed();
         std::vector<std::string> cleanNetsh = NetshCommands();
-        // CreateProcessA starts devcon too: keep the indexes of the netsh starts only.
-        {
-            std::vector<int> netshAt;
-            size_t k = 0;
-            for (const auto& p : winsim::Processes()) {
-                if (p.cmdLine.compare(0, 6, "netsh ") == 0) netshAt.push_back(cleanAt[k]);
-                ++k;
-            }
-            cleanAt = netshAt;
-        }
         {
             Outcome clean;
             CheckEnded(clean, false);
             CheckLeaks(clean, Fault());
-            if (s.store == Store::Wzc && !backup) CheckWzcRestore(clean);
-            if (s.store == Store::Netsh) CheckNetshCommands(clean, cleanNetsh, cleanAt, IsWow64Scenario(s), Fault());
+            if (s.store == Store::Wzc && !backup) CheckWzcRestore(clean, Fault());
+            if (s.store == Store::Netsh) CheckNetshCommands(clean, cleanNetsh, IsWow64Scenario(s), Fault());
             ASSERT_TRUE(clean.stuck.empty() && clean.leaks.empty() && clean.losses.empty())
                 << Join(clean.stuck) << Join(clean.leaks) << Join(clean.losses) << "\n"
                 << winsim::DumpTimeline();
@@ -439,30 +613,34 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
         }
 
         std::map<std::string, int> perFunction;
-        int tried = 0;
+        int tried = 0, fired = 0, skipped = 0;
         for (int n = first; n <= last; ++n) {
             bool worlds = false;
             for (const auto& r : world) worlds = worlds || (n >= r.first && n <= r.second);
             if (worlds) continue;
             Fault f{n, names[static_cast<size_t>(n - 1)]};
             if (NeverFaulted(f.function)) {
-                ++unfaulted;
+                ++skipped;
                 continue;
             }
             RunScenario(s, n, ErrorFor(f.function));
             ++tried;
+            fired += winsim::FaultFired();
             ++perFunction[f.function];
-            inert += winsim::IsInert(f.function);
+            ++faulted[f.function];
+            // Read before the checks below, which play the reinstall on the registry.
+            if (Observed() == cleanObserved) ++unseen[f.function];
 
             Outcome o;
             CheckEnded(o, f.function == "DialogBoxParamA");
             CheckLeaks(o, f);
             if (s.store == Store::Wzc && backup)
-                CheckWzcBackupAfterReinstall(o);
+                CheckWzcBackupAfterReinstall(o, f);
             else if (s.store == Store::Wzc)
-                CheckWzcRestore(o);
+                CheckWzcRestore(o, f);
             else
-                CheckNetshCommands(o, cleanNetsh, cleanAt, IsWow64Scenario(s), f);
+                CheckNetshCommands(o, cleanNetsh, IsWow64Scenario(s), f);
+            if (s.store == Store::Netsh && backup) CheckExportWaited(o);
             runsStuck += !o.stuck.empty();
             runsLeaking += !o.leaks.empty();
             runsLosing += !o.losses.empty();
@@ -472,23 +650,31 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
                               << (o.leaks.empty() ? "" : "; ") << Join(o.losses);
             }
         }
+        CheckEveryCallTried(s.name, first, last, tried, skipped, worldCalls, fired);
         runs += tried;
+        unfaulted += skipped;
 
         std::string breakdown;
         for (const auto& f : perFunction) breakdown += " " + f.first + "=" + std::to_string(f.second);
-        std::printf("[ fault sweep ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
+        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
                     breakdown.c_str());
     }
+    int noEffect = 0;
+    for (const auto& f : unseen) noEffect += f.second;
+    bool reviewed = false;
+    std::string byFunction = NoEffectByFunction(faulted, unseen, &reviewed);
     const int scenarios = static_cast<int>(sizeof kScenarios / sizeof kScenarios[0]);
     RecordProperty("scenarios", scenarios);
     RecordProperty("faulted_runs", runs);
-    RecordProperty("inert", inert);
+    RecordProperty("no_visible_effect", noEffect);
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
-    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d inert, %d losses, %d leaks, %d runs not ending "
-                "(%d backups that kept profiles back said so or never reached them; %d calls of EndDialog not faulted)\n",
-                runs, scenarios, inert, runsLosing, runsLeaking, runsStuck, g_backupsExplained, unfaulted);
+    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
+                "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
+                "faulted)\n",
+                runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing,
+                runsLeaking, runsStuck, g_backupsExplained, unfaulted);
 }
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------
@@ -506,9 +692,9 @@ TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
     winsim::Reset();
     EXPECT_DEATH(winsim::Events({"reg-sett"}), "unknown event kind \"reg-sett\"");
     EXPECT_DEATH(winsim::Record("reg-writ", ""), "unknown event kind \"reg-writ\"");
+    EXPECT_DEATH(winsim::IsKind(winsim::Event{0, "reg-set", ""}, "reg-sets"), "unknown event kind \"reg-sets\"");
     EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
     EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
-    EXPECT_DEATH(winsim::IsInert("ShowWindows"), "unknown platform function \"ShowWindows\"");
     // An oracle may not read a timeline that was never kept.
     winsim::SetTimelineRecording(false);
     EXPECT_DEATH(winsim::Events({"reg-set"}), "recording is off");

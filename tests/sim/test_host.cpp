@@ -30,9 +30,9 @@ TEST_F(Host, WindowHidesOnItsFirstPaintBeforeAnythingElse) {
     auto ev = winsim::Events({"show", "begin-paint", "draw-icon"});
     ASSERT_GE(ev.size(), 3u) << winsim::DumpTimeline();
     EXPECT_EQ(ev[0].detail, "visible");
-    EXPECT_EQ(ev[1].kind, "show");
+    EXPECT_TRUE(winsim::IsKind(ev[1], "show"));
     EXPECT_EQ(ev[1].detail, "hide");
-    EXPECT_EQ(ev[2].kind, "begin-paint");
+    EXPECT_TRUE(winsim::IsKind(ev[2], "begin-paint"));
     // Hidden, it gets no further paint for the rest of the run.
     EXPECT_EQ(winsim::Events({"begin-paint"}).size(), 1u);
     EXPECT_TRUE(winsim::Events({"draw-icon"}).empty());
@@ -59,9 +59,9 @@ TEST_P(MinimisedIcon, IsDrawnCentredWithTruncationTowardZero) {
     auto ev = winsim::Events({"show", "erase-bkgnd", "draw-icon"});
     ASSERT_EQ(ev.size(), 4u) << winsim::DumpTimeline();
     EXPECT_EQ(ev[1].detail, "hide");
-    EXPECT_EQ(ev[2].kind, "erase-bkgnd");
+    EXPECT_TRUE(winsim::IsKind(ev[2], "erase-bkgnd"));
     EXPECT_EQ(ev[2].detail, "0xDC00 0x0");
-    EXPECT_EQ(ev[3].kind, "draw-icon");
+    EXPECT_TRUE(winsim::IsKind(ev[3], "draw-icon"));
     EXPECT_EQ(ev[3].detail, std::to_string(c.x) + " " + std::to_string(c.y) + " 0x1280");
 }
 

@@ -9,6 +9,7 @@
 
 #include "process/run_hidden.h"
 #include "sim_fixture.h"
+#include "support/wide.h"
 
 using namespace simtest;
 
@@ -95,14 +96,15 @@ TEST_P(HungViewer, RunEndsWithinTheBoundAndDoesItsWholeJob) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HungViewer,
     ::testing::Values(
-        // A viewer that answers gets every line, and nothing waits.
-        ViewerCase{"XpBackupViewerAnswers", 5, 1, "/b", ViewerState::Answers, 0, 2},
-        ViewerCase{"XpRestoreViewerAnswers", 5, 1, "/r", ViewerState::Answers, 19000, 6},
-        // Two lines, a second each.
-        ViewerCase{"XpBackupViewerStops", 5, 1, "/b", ViewerState::StopsNow, 2000, 0},
-        ViewerCase{"Win7BackupViewerStops", 6, 1, "/b", ViewerState::StopsNow, 4000, 0},
-        // The rescan's two lines cost 2 s; by the device commands the window is known hung.
-        ViewerCase{"XpRestoreViewerStops", 5, 1, "/r", ViewerState::StopsNow, 21000, 0},
+        // A viewer that answers gets every line (the run line, then two per command), and nothing waits.
+        ViewerCase{"XpBackupViewerAnswers", 5, 1, "/b", ViewerState::Answers, 0, 3},
+        ViewerCase{"XpRestoreViewerAnswers", 5, 1, "/r", ViewerState::Answers, 19000, 7},
+        // Three lines, a second each.
+        ViewerCase{"XpBackupViewerStops", 5, 1, "/b", ViewerState::StopsNow, 3000, 0},
+        ViewerCase{"Win7BackupViewerStops", 6, 1, "/b", ViewerState::StopsNow, 5000, 0},
+        // The run line and the rescan's two lines cost 3 s; by the device commands the window is
+        // known hung.
+        ViewerCase{"XpRestoreViewerStops", 5, 1, "/r", ViewerState::StopsNow, 22000, 0},
         ViewerCase{"XpBackupViewerStoppedLongAgo", 5, 1, "/b", ViewerState::StoppedLongAgo, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,8 +170,7 @@ TEST_P(ProgramSearch, StartsTheFileFromTheFirstPlaceThatHoldsItOrNone) {
     }
     if (c.path) winsim::SetEnvironment("PATH", c.path);
     std::string command = c.command;
-    std::vector<char> buffer(command.begin(), command.end());
-    buffer.push_back('\0');
+    std::vector<wchar_t> buffer = testsupport::WideCommand(command);
 
     RunHidden(buffer.data());
 
@@ -220,9 +221,10 @@ TEST_F(Mends, NetshWithTheSystemFolderUnreadableIsAFailedStartWithThePlatformsRe
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     winsim::AddFile(kToolDir + "\\netsh.exe");
     winsim::AddFile(kDownloads + "\\netsh.exe");
-    winsim::FailCall("GetSystemDirectoryA", 1, ERROR_ACCESS_DENIED);
-    char cmdLine[] = "netsh wlan export profile folder=\"x\" interface=\"W\"";
-    RunHidden(cmdLine);
+    winsim::FailCall("GetSystemDirectoryW", 1, ERROR_ACCESS_DENIED);
+    const char cmdLine[] = "netsh wlan export profile folder=\"x\" interface=\"W\"";
+    std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
+    RunHidden(buffer.data());
     EXPECT_TRUE(winsim::Processes().empty());
     EXPECT_EQ(Lines(viewer), (std::vector<std::string>{std::string("[CreateProcess]cmdLine=") + cmdLine,
                                                        "result=0 ret=5"}));
@@ -331,7 +333,7 @@ TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     InstallAdapter();
     for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(kBackupFolder + "\\" + f);
-    winsim::FailCall("FindNextFileA", c.failingNext, c.error);
+    winsim::FailCall("FindNextFileW", c.failingNext, c.error);
 
     RunTool(std::string("/r ") + kPrefix);
 

@@ -10,6 +10,7 @@
 #include "platform/win32.h"
 #include "process/run_hidden.h"
 #include "support/viewer_window.h"
+#include "support/wide.h"
 #include "winsim/control.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
         viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
     }
     void Run(const char* cmdLine) {
-        std::vector<char> buffer(cmdLine, cmdLine + strlen(cmdLine) + 1);
+        std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
         RunHidden(buffer.data());
     }
     std::vector<std::string> Traced() const {
@@ -50,7 +51,7 @@ TEST_F(Runner, StartsTheCommandHiddenWithTheStatedArguments) {
 
     // Only cb, the show-window flag and SW_HIDE; everything else of the record stays zero.
     const STARTUPINFOA& s = p.startup;
-    EXPECT_EQ(s.cb, sizeof(STARTUPINFOA));
+    EXPECT_EQ(s.cb, sizeof(STARTUPINFOW));
     EXPECT_EQ(s.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
     EXPECT_EQ(s.wShowWindow, SW_HIDE);
     EXPECT_EQ(s.lpReserved, nullptr);
@@ -74,8 +75,10 @@ TEST_F(Runner, ClosesTheChildsHandlesAndNeverWaitsForIt) {
     EXPECT_EQ(winsim::OpenHandleCount(), 0);
     std::vector<std::string> calls;
     for (int i = 1; i <= winsim::CallCount(); ++i) calls.push_back(winsim::NameOfCall(i));
-    EXPECT_EQ(calls, (std::vector<std::string>{"GetSystemDirectoryA", "GetFileAttributesA", "CreateProcessA",
-                                               "CloseHandle", "CloseHandle", "FindWindowA", "SendMessageTimeoutA",
+    // The command line's trace line is wide text: measured, then converted to the ANSI code page.
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetSystemDirectoryW", "GetFileAttributesW", "CreateProcessW",
+                                               "CloseHandle", "CloseHandle", "WideCharToMultiByte",
+                                               "WideCharToMultiByte", "FindWindowA", "SendMessageTimeoutA",
                                                "FindWindowA", "SendMessageTimeoutA"}));
     EXPECT_EQ(winsim::Now(), 0u);
     EXPECT_TRUE(winsim::Events({"sleep"}).empty());
@@ -114,7 +117,7 @@ TEST_F(Runner, ReportsTheLastErrorTheStartLeft) {
          },
          "result=1 ret=183"},
         {"program refused", [] { winsim::FailProgram("devcon", ERROR_ACCESS_DENIED); }, "result=0 ret=5"},
-        {"start failing", [] { winsim::FailCall("CreateProcessA", 1, ERROR_NOT_ENOUGH_MEMORY); }, "result=0 ret=8"},
+        {"start failing", [] { winsim::FailCall("CreateProcessW", 1, ERROR_NOT_ENOUGH_MEMORY); }, "result=0 ret=8"},
         {"error beyond 2^31 shown signed", [] { winsim::FailProgram("devcon", 0xC0000142u); },
          "result=0 ret=-1073741502"},
     };

@@ -10,6 +10,7 @@
 #include "discovery/os_version.h"
 #include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
+#include "support/wide.h"
 #include "winsim/control.h"
 
 namespace {
@@ -62,8 +63,9 @@ protected:
     // "/b" exports, "/r" adds; redirection as the version policy asks for `code_`.
     bool Run(const char* mode, const std::string& connection = kConnection) {
         const WlanDirection direction = mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add;
-        return TransferWlanProfiles(direction, connection.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)),
-                                    kPause);
+        // The connection names are UTF-8, as winsim spells every name.
+        const std::wstring wide = testsupport::Utf8ToWide(connection);
+        return TransferWlanProfiles(direction, wide.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)), kPause);
     }
 
     // The events this operation shows, as "kind detail".
@@ -264,7 +266,9 @@ TEST_P(WlanTransferRefusals, RefusedCommandsAreTracedAndNeverStartedOrCut) {
     const RefusalCase& c = GetParam();
     winsim::SetModuleFileName(c.exe);
     if (c.forcedLength || c.forcedError) winsim::SetModuleFileNameResult(c.forcedLength, c.forcedError);
-    const std::string folder = c.exe.substr(0, c.exe.rfind('\\')) + "\\ProfileBackup";
+    const std::string exeFolder = c.exe.substr(0, c.exe.rfind('\\'));
+    if (exeFolder.size() > 2) winsim::AddDirectory(exeFolder);  // the executable lies in it
+    const std::string folder = exeFolder + "\\ProfileBackup";
     for (const std::string& f : c.files) winsim::AddFile(folder + "\\" + f);
 
     EXPECT_EQ(Run(c.mode, c.connection), c.result);

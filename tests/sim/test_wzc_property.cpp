@@ -85,7 +85,7 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
     std::vector<std::string> seen;
     for (size_t i = start; i < winsim::Timeline().size(); ++i) {
         const winsim::Event& e = winsim::Timeline()[i];
-        if (e.kind == "reg-set" || e.kind == "reg-delete") seen.push_back(e.kind + " " + e.detail);
+        if (winsim::IsKind(e, "reg-set") || winsim::IsKind(e, "reg-delete")) seen.push_back(e.kind + " " + e.detail);
     }
     std::string iface = std::string("HKLM\\") + InterfacePath();
     std::string service = std::string("HKLM\\") + kService;
@@ -147,6 +147,87 @@ std::string MovedWhole(const std::map<std::string, Bytes>& originals, const std:
     }
     return wrong;
 }
+
+// ---- A move that stops says where, and the profiles it names are where it says ----------------
+
+// Each row fails the nth call of one function during a single move of three profiles (counted from
+// the move's start) and states the one trace line the viewer must receive; the profiles before the
+// stop must have moved and the named one and those after it must still stand at the source.
+struct StopCase {
+    const char* what;
+    bool backup;
+    const char* function;  // nullptr: no fault
+    int nth;
+    const char* line;  // nullptr: no line at all
+    int firstLeft;     // the first profile not at the destination (3: all moved)
+    int inBoth;        // a profile written but not deleted, so at both places; -1: none
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << (c.backup ? "backup: " : "restore: ") << c.what; }
+
+const char kRestoreUnreached[] = "[WZC restore]the profiles could not be reached: they stay in the service key";
+const char kBackupUnreached[] = "[WZC backup]the profiles could not be reached: they stay in the interface key";
+
+const StopCase kStopCases[] = {
+    {"no fault", false, nullptr, 0, nullptr, 3, -1},
+    {"interfaces key not opened", false, "RegOpenKeyExA", 1, kRestoreUnreached, 0, -1},
+    {"interfaces key not listed", false, "RegEnumKeyExA", 1, kRestoreUnreached, 0, -1},
+    {"service key not opened", false, "RegOpenKeyExA", 2, kRestoreUnreached, 0, -1},
+    {"first profile not read", false, "RegQueryValueExA", 1,
+     "[WZC restore]stopped at Static#0000: it and the profiles after it stay in the service key", 0, -1},
+    {"second profile not read", false, "RegQueryValueExA", 3,
+     "[WZC restore]stopped at Static#0001: it and the profiles after it stay in the service key", 1, -1},
+    {"interface key not opened for the second", false, "RegOpenKeyExA", 4,
+     "[WZC restore]stopped at Static#0001: it and the profiles after it stay in the service key", 1, -1},
+    {"third profile not written", false, "RegSetValueExA", 3,
+     "[WZC restore]stopped at Static#0002: it and the profiles after it stay in the service key", 2, -1},
+    // Written but not deleted: it stands in both keys, so only the later ones are left behind.
+    {"second profile not deleted", false, "RegDeleteValueA", 2,
+     "[WZC restore]stopped at Static#0001: it and the profiles after it stay in the service key", 2, 1},
+    {"no fault", true, nullptr, 0, nullptr, 3, -1},
+    {"interfaces key not opened", true, "RegOpenKeyExA", 1, kBackupUnreached, 0, -1},
+    {"interface key not opened", true, "RegOpenKeyExA", 2, kBackupUnreached, 0, -1},
+    {"second profile not written", true, "RegSetValueExA", 2,
+     "[WZC backup]stopped at Static#0001: it and the profiles after it stay in the interface key", 1, -1},
+};
+
+class WzcStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(WzcStops, TheTraceNamesWhereTheMoveStopped) {
+    const StopCase& c = GetParam();
+    const int kCount = 3;
+    winsim::Reset();
+    CreateKey(kService);
+    CreateKey(InterfacePath());
+    // Stored backups hold the whole 890-byte buffer; a backup reads what the service wrote.
+    const std::string source = c.backup ? InterfacePath() : std::string(kService);
+    const std::string dest = c.backup ? std::string(kService) : InterfacePath();
+    for (int i = 0; i < kCount; ++i) SetBinary(source, StaticName(i), Bytes(890, static_cast<BYTE>(0x30 + i)));
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    if (c.function != nullptr) winsim::FailCall(c.function, winsim::CallCount(c.function) + c.nth, ERROR_ACCESS_DENIED);
+
+    if (c.backup)
+        BackupWzcProfiles(kAdapter);
+    else
+        RestoreWzcProfiles(kAdapter);
+
+    if (c.function != nullptr) {
+        ASSERT_TRUE(winsim::FaultFired()) << "the row names a call the move never made";
+    }
+    std::vector<std::string> lines;
+    for (const auto& d : winsim::CopyDataReceived(viewer))
+        lines.emplace_back(d.payload.begin(), std::find(d.payload.begin(), d.payload.end(), 0));
+    EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    for (int i = 0; i < kCount; ++i) {
+        bool moved = i < c.firstLeft;
+        EXPECT_EQ(winsim::ValueExists(HKEY_LOCAL_MACHINE, dest, StaticName(i)), moved) << StaticName(i);
+        EXPECT_EQ(winsim::ValueExists(HKEY_LOCAL_MACHINE, source, StaticName(i)), !moved || i == c.inBoth)
+            << StaticName(i);
+    }
+    EXPECT_EQ(0, winsim::OpenKeyCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WzcStops, ::testing::ValuesIn(kStopCases));
 
 TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
     const int kCases = 600;

@@ -15,6 +15,7 @@
 
 #include "process/run_hidden.h"
 #include "process/trace.h"
+#include "support/wide.h"
 #include "windows/bin_path.h"
 
 namespace {
@@ -186,8 +187,7 @@ protected:
     }
     void StartViewer() { ASSERT_TRUE(viewer_.Start(traceLog_)) << "corvane-trace.exe did not show its window"; }
     void Run(const std::string& cmdLine) {
-        std::vector<char> buffer(cmdLine.begin(), cmdLine.end());
-        buffer.push_back('\0');
+        std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
         RunHidden(buffer.data());
     }
     // The double's start lines: {milliseconds, command line}.
@@ -415,10 +415,11 @@ protected:
     HANDLE Start(const std::string& arguments) {
         return Launch("\"" + BinDir() + "\\system32\\netsh.exe\" " + arguments);
     }
-    void RunToEnd(const std::string& arguments) {
+    // As netsh, it ends with 1 when it could not do what it was asked.
+    void RunToEnd(const std::string& arguments, DWORD exitCode = 0) {
         HANDLE process = Start(arguments);
         ASSERT_TRUE(process != NULL);
-        EXPECT_EQ(WaitExit(process), 0u);
+        EXPECT_EQ(WaitExit(process), exitCode) << arguments;
     }
     // Each line split into its fields: ms, command line and, for what netsh did, the outcome.
     std::vector<std::vector<std::string>> Log() {
@@ -436,7 +437,10 @@ TEST_F(NetshDouble, ExportWritesProfilesIntoAnExistingFolderOnlyAndAddRecordsWhe
     const std::string exportMissing = "wlan export profile folder=\"" + missingFolder + "\" interface=\"W\"";
     const std::string addPresent = "wlan add profile filename=\"" + folder_ + "\\W-CorvaneHome.xml\" interface=\"W\"";
     const std::string addAbsent = "wlan add profile filename=\"" + folder_ + "\\nothing.xml\" interface=\"W\"";
-    for (const std::string* args : {&exportCmd, &exportMissing, &addPresent, &addAbsent}) RunToEnd(*args);
+    RunToEnd(exportCmd);
+    RunToEnd(exportMissing, 1);
+    RunToEnd(addPresent);
+    RunToEnd(addAbsent, 1);
 
     EXPECT_NE(ReadFileText(folder_ + "\\W-CorvaneHome.xml").find("<WLANProfile"), std::string::npos);
     EXPECT_NE(ReadFileText(folder_ + "\\W-CorvaneOffice.xml").find("<WLANProfile"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "internal.h"
 
@@ -31,63 +32,77 @@ struct Action {
 // listed aborts with its name, so that a misspelt name fails the test that used it instead of
 // matching nothing and passing.
 //
-// `live`: an injected fault makes the call fail as Windows would. A function that Windows never
-// fails for the arguments the tool can pass is listed with false; the fault sweep counts and
-// prints every faulted run of such a call as inert, so nobody mistakes it for a tested failure.
-struct FunctionInfo {
-    const char* name;
-    bool live;
-};
-const FunctionInfo kFunctions[] = {
+// An injected fault makes any of these calls fail as Windows would; whether a failure can be seen
+// at all is for the fault sweep to measure, not for this list to declare.
+const char* const kFunctions[] = {
     // advapi32
-    {"RegOpenKeyExA", true},
-    {"RegCreateKeyExA", true},
-    {"RegEnumKeyExA", true},
-    {"RegQueryValueExA", true},
-    {"RegSetValueExA", true},
-    {"RegDeleteValueA", true},
-    {"RegDeleteKeyA", true},
-    {"RegCloseKey", true},
+    "RegOpenKeyExA",
+    "RegCreateKeyExA",
+    "RegEnumKeyExA",
+    "RegQueryValueExA",
+    "RegSetValueExA",
+    "RegDeleteValueA",
+    "RegDeleteKeyA",
+    "RegCloseKey",
     // kernel32
-    {"CreateFileA", true},
-    {"CloseHandle", true},
-    {"CreateDirectoryA", true},
-    {"RemoveDirectoryA", true},
-    {"DeleteFileA", true},
-    {"GetFileAttributesA", true},
-    {"GetModuleFileNameA", true},
-    {"FindFirstFileA", true},
-    {"FindNextFileA", true},
-    {"FindClose", true},
-    {"GetVersionExA", true},
-    {"GetModuleHandleA", true},
-    {"LoadLibraryA", true},
-    {"GetProcAddress", true},
-    {"CreateProcessA", true},
-    {"IsWow64Process", true},
-    {"Wow64DisableWow64FsRedirection", true},
-    {"Wow64RevertWow64FsRedirection", true},
+    "CreateFileA",
+    "CloseHandle",
+    "WriteFile",
+    "MultiByteToWideChar",
+    "CreateDirectoryA",
+    "RemoveDirectoryA",
+    "DeleteFileA",
+    "GetFileAttributesA",
+    "GetModuleFileNameA",
+    "FindFirstFileA",
+    "FindNextFileA",
+    "FindClose",
+    "GetVersionExA",
+    "GetModuleHandleA",
+    "LoadLibraryA",
+    "GetProcAddress",
+    "CreateProcessA",
+    "IsWow64Process",
+    "Wow64DisableWow64FsRedirection",
+    "Wow64RevertWow64FsRedirection",
     // user32 and comctl32
-    {"InitCommonControlsEx", true},
-    {"DialogBoxParamA", true},
-    {"EndDialog", true},
-    {"SetTimer", true},
-    {"KillTimer", true},
-    {"ShowWindow", true},
-    {"IsIconic", true},
-    {"SendMessageA", true},
-    {"PostMessageA", true},
-    {"FindWindowA", true},
-    {"LoadIconA", true},
-    {"GetSystemMetrics", true},
-    {"GetClientRect", true},
-    {"DrawIcon", true},
-    {"BeginPaint", true},
-    {"SendMessageTimeoutA", true},
-    {"WaitForSingleObject", true},
-    {"GetEnvironmentVariableA", true},
-    {"GetSystemDirectoryA", true},
-    {"GetWindowsDirectoryA", true},
+    "InitCommonControlsEx",
+    "DialogBoxParamA",
+    "EndDialog",
+    "SetTimer",
+    "KillTimer",
+    "ShowWindow",
+    "IsIconic",
+    "SendMessageA",
+    "PostMessageA",
+    "FindWindowA",
+    "LoadIconA",
+    "GetSystemMetrics",
+    "GetClientRect",
+    "DrawIcon",
+    "BeginPaint",
+    "SendMessageTimeoutA",
+    "WaitForSingleObject",
+    "GetExitCodeProcess",
+    // the wide forms
+    "RegQueryValueExW",
+    "RegSetValueExW",
+    "CreateFileW",
+    "CreateDirectoryW",
+    "RemoveDirectoryW",
+    "DeleteFileW",
+    "GetFileAttributesW",
+    "GetModuleFileNameW",
+    "GetSystemDirectoryW",
+    "GetWindowsDirectoryW",
+    "GetEnvironmentVariableW",
+    "FindFirstFileW",
+    "FindNextFileW",
+    "CreateProcessW",
+    "WideCharToMultiByte",
+    "GetEnvironmentVariableA",
+    "GetSystemDirectoryA",
+    "GetWindowsDirectoryA",
 };
 const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 
@@ -100,6 +115,7 @@ const char* const kEventKinds[] = {
     // kernel32
     "sleep",
     "create-file",
+    "write-file",
     "find-first",
     "module",
     "getproc",
@@ -147,7 +163,7 @@ bool SameText(const char* a, const char* b) {
 // Index of a listed function; aborts on any other name.
 int FunctionIndex(const char* name) {
     for (int i = 0; i < kFunctionCount; ++i)
-        if (SameText(kFunctions[i].name, name)) return i;
+        if (SameText(kFunctions[i], name)) return i;
     Unknown("platform function", name);
 }
 
@@ -215,8 +231,15 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+const char* g_wideName = nullptr;
+
 DWORD Enter(const char* function) {
     Core& c = core();
+    // A wide call carried out by its ANSI twin counts, and fails, under its own name.
+    if (g_wideName != nullptr) {
+        function = g_wideName;
+        g_wideName = nullptr;
+    }
     int id = LiteralIndex(function);
     static_assert(sizeof kFunctions / sizeof kFunctions[0] < 256, "call ids are kept in one byte");
     c.callIds.push_back(static_cast<unsigned char>(id));
@@ -233,6 +256,62 @@ DWORD Enter(const char* function) {
 }
 
 bool Recording() { return core().recording; }
+
+std::string Utf8(const wchar_t* text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = static_cast<uint32_t>(static_cast<std::make_unsigned<wchar_t>::type>(text[i]));
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Utf8(const wchar_t* text) {
+    size_t n = 0;
+    while (text != nullptr && text[n] != 0) ++n;
+    return text != nullptr ? Utf8(text, n) : std::string();
+}
+
+// A byte that starts no valid sequence stands for itself, so any byte string comes back whole.
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        if (b >= 0x80 && extra > 0 && i + extra < n + 0) {
+            uint32_t c = b & (0x3F >> extra);
+            bool ok = true;
+            for (int k = 1; k <= extra; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) ok = false;
+                c = (c << 6) | (p[i + k] & 0x3F);
+            }
+            if (ok) {
+                out += static_cast<wchar_t>(c);
+                i += static_cast<size_t>(extra) + 1;
+                continue;
+            }
+        }
+        out += static_cast<wchar_t>(b);
+        ++i;
+    }
+    return out;
+}
 
 bool NextActionTime(DWORD* t) {
     Core& c = core();
@@ -309,6 +388,11 @@ std::string DumpTimeline() {
     return os.str();
 }
 
+bool IsKind(const Event& e, const char* kind) {
+    CheckKind(kind);
+    return e.kind == kind;
+}
+
 void Record(const char* kind, const std::string& detail) {
     ++core().kindCounts[CheckKind(kind)];
     if (core().recording) core().timeline.push_back(Event{core().now, kind, detail});
@@ -337,10 +421,8 @@ int CallCount(const std::string& function) { return core().perFunction[FunctionI
 
 std::string NameOfCall(int nth) {
     const auto& n = core().callIds;
-    return nth >= 1 && nth <= static_cast<int>(n.size()) ? kFunctions[n[nth - 1]].name : std::string();
+    return nth >= 1 && nth <= static_cast<int>(n.size()) ? kFunctions[n[nth - 1]] : std::string();
 }
-
-bool IsInert(const std::string& function) { return !kFunctions[FunctionIndex(function.c_str())].live; }
 
 bool FaultFired() { return core().faultFired; }
 

@@ -15,12 +15,20 @@ namespace detail {
 // Counts the call and tells whether an injected fault makes it fail (the error to report, or 0).
 // `function` is a string literal naming an entry of the function list in core.cpp.
 DWORD Enter(const char* function);
+// Set by a wide call just before it hands its work to the ANSI twin: that twin's Enter then
+// counts the wide name. A string literal from the function list.
+extern const char* g_wideName;
 // Whether the timeline is kept: a winsim function skips building an event's text when it is not.
 bool Recording();
 
 // Case-insensitive over ASCII letters, as the registry and file system compare names.
 std::string Upper(const std::string& s);
 bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Wide text and winsim's own texts: names are kept as UTF-8, and the wide calls convert.
+std::string Utf8(const wchar_t* text);
+std::string Utf8(const wchar_t* text, size_t count);
+std::wstring Wide(const std::string& utf8);
 
 // Runs the world's scheduled actions that are due at or before `t` and moves the clock there.
 void AdvanceTo(DWORD t);

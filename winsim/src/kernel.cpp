@@ -30,6 +30,14 @@ struct HandleObj {
     std::shared_ptr<Search> search;
     DWORD endsAt = 0;      // a process: when it ends (its handle is signalled)
     bool endless = false;  // a process that never ends
+    DWORD access = 0;      // a file: the access and share mode it was opened with
+    DWORD share = 0;
+    DWORD exitCode = 0;  // a process: what it exits with once it has ended
+};
+
+struct HeldFile {
+    DWORD access;
+    DWORD share;
 };
 
 struct Kernel {
@@ -53,9 +61,14 @@ struct Kernel {
     DWORD nextPid = 1000;
     std::string commandLine = "corvane.exe";
     std::vector<char> commandLineBuf;
-    std::map<std::string, DWORD> runTimes;  // upper-case program name -> milliseconds
+    std::map<std::string, DWORD> runTimes;   // upper-case program name -> milliseconds
+    std::map<std::string, DWORD> exitCodes;  // upper-case program name -> exit code
     std::string currentFolder = "C:\\Users\\Public\\Downloads";
     std::map<std::string, std::string> environment{{"PATH", "C:\\Windows\\system32;C:\\Windows"}};
+    UINT ansiCodePage = 1252;
+    std::map<std::string, std::string> fileData;  // upper-case path -> bytes written
+    std::map<std::string, HeldFile> heldFiles;    // upper-case path -> another program's open
+    SYSTEMTIME localTimeAtStart{2026, 3, 6, 14, 9, 26, 53, 0};
 };
 
 // The state, and whether it is still exactly as ResetKernel left it. Every use goes through k(),
@@ -103,6 +116,26 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
         *folder = p.substr(0, slash);
         *name = p.substr(slash + 1);
     }
+}
+
+// Whether an open with `share` lets another open with `access` in, as the platform decides it.
+bool ShareAllows(DWORD share, DWORD access) {
+    if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 && (share & FILE_SHARE_WRITE) == 0) return false;
+    if ((access & GENERIC_READ) != 0 && (share & FILE_SHARE_READ) == 0) return false;
+    return true;
+}
+
+// Whether a new open of the file (upper-case path) fits beside every open of it now.
+bool SharingAllows(const std::string& upperPath, DWORD access, DWORD share) {
+    auto held = k().heldFiles.find(upperPath);
+    if (held != k().heldFiles.end() &&
+        (!ShareAllows(held->second.share, access) || !ShareAllows(share, held->second.access)))
+        return false;
+    return std::all_of(k().handles.begin(), k().handles.end(), [&](const std::pair<const uintptr_t, HandleObj>& h) {
+        const HandleObj& o = h.second;
+        if (o.kind != Kind::File || detail::Upper(Normalize(o.what)) != upperPath) return true;
+        return ShareAllows(o.share, access) && ShareAllows(share, o.access);
+    });
 }
 
 bool IsDriveRoot(const std::string& upperFolder) { return upperFolder.size() == 2 && upperFolder[1] == ':'; }
@@ -278,6 +311,28 @@ DWORD FindImage(const char* appName, const std::string& cmdLine, std::string* im
 
 }  // namespace
 
+// Days since 1970-01-01 of a civil date, and back (the proleptic Gregorian calendar).
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+void CivilFromDays(long z, long* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = static_cast<long>(yoe) + era * 400 + (*m <= 2);
+}
+
 const char* const kSystemFolder = "C:\\Windows\\system32";
 const char* const kWindowsFolder = "C:\\Windows";
 
@@ -314,6 +369,21 @@ void AddDevice(const std::string& path) {
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
 bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }
+std::string FileSystemDump() {
+    std::string out;
+    for (const auto& folder : k().folders)
+        for (const FsEntry& e : folder.second) out += folder.first + "\\" + e.name + (e.dir ? "\\\n" : "\n");
+    for (const std::string& d : k().devices) out += "device " + d + "\n";
+    return out;
+}
+std::string FileBytes(const std::string& path) {
+    auto it = k().fileData.find(detail::Upper(Normalize(path)));
+    return it == k().fileData.end() ? std::string() : it->second;
+}
+void HoldOpen(const std::string& path, DWORD access, DWORD share) {
+    k().heldFiles[detail::Upper(Normalize(path))] = HeldFile{access, share};
+}
+void SetLocalTimeAtStart(const SYSTEMTIME& at) { k().localTimeAtStart = at; }
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names) {
     k().listingOrder[detail::Upper(Normalize(folder))] = names;
 }
@@ -328,6 +398,9 @@ void SetLastErrorAfterStart(DWORD error) { k().lastErrorAfterStart = error; }
 void SetCommandLine(const std::string& cmdLine) { k().commandLine = cmdLine; }
 void SetProgramRunTime(const std::string& program, DWORD milliseconds) {
     k().runTimes[detail::Upper(program)] = milliseconds;
+}
+void SetProgramExitCode(const std::string& program, DWORD exitCode) {
+    k().exitCodes[detail::Upper(program)] = exitCode;
 }
 void SetCurrentFolder(const std::string& path) {
     k().currentFolder = Normalize(path);
@@ -407,8 +480,67 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    std::string upper = detail::Upper(Normalize(path));
+    if (!SharingAllows(upper, dwDesiredAccess, dwShareMode)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) k().fileData.erase(upper);
     SetLastError(0);
-    return NewHandle(Kind::File, path);
+    HANDLE h = NewHandle(Kind::File, path);
+    HandleObj& o = k().handles[reinterpret_cast<uintptr_t>(h)];
+    o.access = dwDesiredAccess;
+    o.share = dwShareMode;
+    return h;
+}
+
+// Only writes at the end are modelled: the tool opens its log for appending and nothing else for
+// writing. A write through any other handle stops the test, as a file position is not kept.
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+    if (DWORD e = detail::Enter("WriteFile")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
+    if (it == k().handles.end() || it->second.kind != Kind::File) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
+        (it->second.access & (GENERIC_WRITE | FILE_APPEND_DATA)) != FILE_APPEND_DATA) {
+        (void)std::fprintf(stderr,
+                           "winsim: WriteFile is modelled only for a handle opened with FILE_APPEND_DATA alone, "
+                           "without OVERLAPPED and with a count (%s)\n",
+                           it->second.what.c_str());
+        std::abort();
+    }
+    std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
+    data.append(static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite);
+    *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
+    if (detail::Recording()) Record("write-file", it->second.what + " " + std::to_string(nNumberOfBytesToWrite));
+    return TRUE;
+}
+
+// Never fails on Windows; not counted, as GetTickCount is not.
+void WINAPI GetLocalTime(LPSYSTEMTIME st) {
+    const SYSTEMTIME& b = k().localTimeAtStart;
+    unsigned long long ms = static_cast<unsigned long long>(Now()) + b.wMilliseconds +
+                            1000ULL * (b.wSecond + 60ULL * (b.wMinute + 60ULL * b.wHour));
+    long days = DaysFromCivil(b.wYear, b.wMonth, b.wDay) + static_cast<long>(ms / 86400000ULL);
+    ms %= 86400000ULL;
+    long y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(days, &y, &m, &d);
+    st->wYear = static_cast<WORD>(y);
+    st->wMonth = static_cast<WORD>(m);
+    st->wDay = static_cast<WORD>(d);
+    st->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    st->wHour = static_cast<WORD>(ms / 3600000ULL);
+    st->wMinute = static_cast<WORD>(ms / 60000ULL % 60);
+    st->wSecond = static_cast<WORD>(ms / 1000ULL % 60);
+    st->wMilliseconds = static_cast<WORD>(ms % 1000);
 }
 
 // Closes a handle of the right sort. An injected failure still releases it: Windows fails a
@@ -594,6 +726,22 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     return ends ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
+// A process still running answers STILL_ACTIVE, as Windows does; one that has ended, its code.
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    if (DWORD e = detail::Enter("GetExitCodeProcess")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hProcess));
+    if (it == k().handles.end() || it->second.kind != Kind::Process || lpExitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    bool ended = !it->second.endless && it->second.endsAt <= Now();
+    *lpExitCode = ended ? it->second.exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // A null pattern names no folder and fails like one that is not there, rather than crashing
     // the test through a string made from null.
@@ -766,7 +914,9 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     k().processes.push_back(p);
     Record("process", detail::Recording() ? p.cmdLine + (p.started ? "" : "  [failed " + std::to_string(error) + "]")
                                           : std::string());
-    SetLastError(p.error);
+    // A successful start need not touch the last error: Windows leaves whatever an earlier call
+    // put there, unless a test asks for a value of its own.
+    if (!p.started || k().lastErrorAfterStart != 0) SetLastError(p.error);
     if (!p.started) return FALSE;
     lpProcessInformation->hProcess = NewHandle(Kind::Process, p.cmdLine);
     {
@@ -775,6 +925,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
         DWORD runTime = run == k().runTimes.end() ? 0 : run->second;
         process.endless = runTime == INFINITE;
         process.endsAt = process.endless ? 0 : p.t + runTime;
+        auto code = k().exitCodes.find(ProgramOf(p.cmdLine));
+        process.exitCode = code == k().exitCodes.end() ? 0 : code->second;
     }
     lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
     lpProcessInformation->dwProcessId = k().nextPid++;
@@ -787,4 +939,312 @@ LPSTR WINAPI GetCommandLineA() {
     k().commandLineBuf.assign(c.begin(), c.end());
     k().commandLineBuf.push_back(0);
     return k().commandLineBuf.data();
+}
+
+// ---- The wide forms ---------------------------------------------------------------------------------
+//
+// Names are kept as UTF-8 (the control functions take them so); a wide call converts its texts
+// and does its work through the ANSI twin, counted under its own name. The ANSI calls take their
+// texts as they are, so a test's ASCII names read the same both ways.
+
+namespace {
+
+// `n` characters of `text` into a buffer of `size`, the way GetModuleFileNameW fills one.
+void CopyWide(const std::wstring& text, LPWSTR out, DWORD size) {
+    size_t n = std::min<size_t>(text.size(), size);
+    std::copy(text.begin(), text.begin() + static_cast<long>(n), out);
+    if (n < size) out[n] = 0;
+}
+
+template <typename Call>
+auto AsWide(const char* name, Call call) -> decltype(call()) {
+    detail::g_wideName = name;
+    auto result = call();
+    detail::g_wideName = nullptr;
+    return result;
+}
+
+void FillFindW(const FsEntry& e, LPWIN32_FIND_DATAW fd) {
+    std::memset(fd, 0, sizeof(*fd));
+    fd->dwFileAttributes = e.dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    std::wstring name = detail::Wide(e.name);
+    size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+    std::copy(name.begin(), name.begin() + static_cast<long>(n), fd->cFileName);
+}
+
+// The ANSI code page's one-byte spellings of the characters 0x80 to 0x9F of Windows-1252.
+const wchar_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+// The byte Windows-1252 spells `c` with, or -1.
+int Cp1252Byte(wchar_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return 0x80 + i;
+    return -1;
+}
+
+}  // namespace
+
+namespace winsim {
+void SetAnsiCodePage(UINT codePage) { k().ansiCodePage = codePage; }
+}  // namespace winsim
+
+namespace {
+[[noreturn]] void UnmodelledConversion(const char* function, UINT codePage, DWORD flags) {
+    (void)std::fprintf(stderr, "winsim: %s is modelled for CP_ACP without flags (%u, 0x%X)\n", function, codePage,
+                       flags);
+    std::abort();
+}
+
+// UTF-8 bytes to code points; a byte that starts no valid sequence stands for U+FFFD, as Windows
+// decodes it.
+std::wstring FromUtf8(const unsigned char* p, size_t n) {
+    std::wstring out;
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        bool ok = extra < 4 && i + extra < n;
+        unsigned long v = c & (0x7F >> extra);
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            v = (v << 6) | (p[i + k] & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(v) : static_cast<wchar_t>(0xFFFD);
+        i += ok ? extra + 1 : 1;
+    }
+    return out;
+}
+}  // namespace
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+    if (CodePage != CP_ACP || dwFlags != 0) UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
+    if (DWORD e = detail::Enter("MultiByteToWideChar")) {
+        SetLastError(e);
+        return 0;
+    }
+    size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    std::wstring wide;
+    if (k().ansiCodePage == CP_UTF8) {
+        wide = FromUtf8(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(lpMultiByteStr[i]);
+            wchar_t w = c;
+            if (c >= 0x80 && c < 0xA0) w = kCp1252High[c - 0x80];
+            wide += w;
+        }
+    }
+    if (cchWideChar == 0) return static_cast<int>(wide.size());
+    if (wide.size() > static_cast<size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(wide.begin(), wide.end(), lpWideCharStr);
+    return static_cast<int>(wide.size());
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("CreateFileW", [&] {
+        return CreateFileA(path.c_str(), dwDesiredAccess, dwShareMode, sa, dwCreationDisposition, dwFlagsAndAttributes,
+                           hTemplateFile);
+    });
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES sa) {
+    std::string path = detail::Utf8(lpPathName);
+    return AsWide("CreateDirectoryW", [&] { return CreateDirectoryA(path.c_str(), sa); });
+}
+
+BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+    std::string path = detail::Utf8(lpPathName);
+    return AsWide("RemoveDirectoryW", [&] { return RemoveDirectoryA(path.c_str()); });
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("DeleteFileW", [&] { return DeleteFileA(path.c_str()); });
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
+    std::string path = detail::Utf8(lpFileName);
+    return AsWide("GetFileAttributesW", [&] { return GetFileAttributesA(path.c_str()); });
+}
+
+// As the ANSI form: the length without the terminator, or the buffer filled to its size without
+// a terminator (as XP does) and ERROR_INSUFFICIENT_BUFFER; in characters.
+DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR lpFilename, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetModuleFileNameW")) {
+        SetLastError(e);
+        return 0;
+    }
+    std::wstring p = detail::Wide(k().moduleFileName);
+    if (k().forcedModuleError || k().forcedModuleLength) {
+        SetLastError(k().forcedModuleError);
+        DWORD n = std::min(k().forcedModuleLength, nSize);
+        if (n && lpFilename) CopyWide(p.substr(0, n), lpFilename, nSize);
+        return n;
+    }
+    if (nSize == 0) return 0;
+    if (p.size() >= nSize) {
+        CopyWide(p, lpFilename, nSize);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    CopyWide(p, lpFilename, nSize);
+    return static_cast<DWORD>(p.size());
+}
+
+static UINT CopyFolderW(const char* function, const char* folder, LPWSTR buffer, UINT size) {
+    if (DWORD e = detail::Enter(function)) {
+        SetLastError(e);
+        return 0;
+    }
+    std::wstring text = detail::Wide(folder);
+    UINT length = static_cast<UINT>(text.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    CopyWide(text, buffer, size);
+    return length;
+}
+
+UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyFolderW("GetSystemDirectoryW", kSystemFolder, lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyFolderW("GetWindowsDirectoryW", kWindowsFolder, lpBuffer, uSize);
+}
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
+    if (DWORD e = detail::Enter("GetEnvironmentVariableW")) {
+        SetLastError(e);
+        return 0;
+    }
+    auto it = k().environment.find(detail::Upper(detail::Utf8(lpName)));
+    if (it == k().environment.end()) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    std::wstring value = detail::Wide(it->second);
+    DWORD length = static_cast<DWORD>(value.size());
+    if (lpBuffer == nullptr || nSize <= length) return length + 1;
+    CopyWide(value, lpBuffer, nSize);
+    return length;
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    std::string pattern = detail::Utf8(lpFileName);
+    WIN32_FIND_DATAA narrow;
+    HANDLE h = AsWide("FindFirstFileW", [&] { return FindFirstFileA(pattern.c_str(), &narrow); });
+    if (h != INVALID_HANDLE_VALUE)
+        FillFindW(k().handles[reinterpret_cast<uintptr_t>(h)].search->matches[0], lpFindFileData);
+    return h;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+    WIN32_FIND_DATAA narrow;
+    BOOL ok = AsWide("FindNextFileW", [&] { return FindNextFileA(hFindFile, &narrow); });
+    if (ok) {
+        const Search& s = *k().handles[reinterpret_cast<uintptr_t>(hFindFile)].search;
+        FillFindW(s.matches[s.next - 1], lpFindFileData);
+    }
+    return ok;
+}
+
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                           LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                           LPPROCESS_INFORMATION lpProcessInformation) {
+    std::string app = detail::Utf8(lpApplicationName);
+    std::string cmd = detail::Utf8(lpCommandLine);
+    std::string dir = detail::Utf8(lpCurrentDirectory);
+    std::vector<char> cmdBuffer(cmd.begin(), cmd.end());
+    cmdBuffer.push_back('\0');
+    // The record's numbers and handles as the caller set them; its texts, which the tool never
+    // sets, count only as set or not.
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    if (lpStartupInfo != nullptr) {
+        startup.cb = lpStartupInfo->cb;
+        startup.lpReserved = lpStartupInfo->lpReserved ? const_cast<char*>("set") : nullptr;
+        startup.lpDesktop = lpStartupInfo->lpDesktop ? const_cast<char*>("set") : nullptr;
+        startup.lpTitle = lpStartupInfo->lpTitle ? const_cast<char*>("set") : nullptr;
+        startup.dwX = lpStartupInfo->dwX;
+        startup.dwY = lpStartupInfo->dwY;
+        startup.dwXSize = lpStartupInfo->dwXSize;
+        startup.dwYSize = lpStartupInfo->dwYSize;
+        startup.dwXCountChars = lpStartupInfo->dwXCountChars;
+        startup.dwYCountChars = lpStartupInfo->dwYCountChars;
+        startup.dwFillAttribute = lpStartupInfo->dwFillAttribute;
+        startup.dwFlags = lpStartupInfo->dwFlags;
+        startup.wShowWindow = lpStartupInfo->wShowWindow;
+        startup.cbReserved2 = lpStartupInfo->cbReserved2;
+        startup.lpReserved2 = lpStartupInfo->lpReserved2;
+        startup.hStdInput = lpStartupInfo->hStdInput;
+        startup.hStdOutput = lpStartupInfo->hStdOutput;
+        startup.hStdError = lpStartupInfo->hStdError;
+    }
+    return AsWide("CreateProcessW", [&] {
+        return CreateProcessA(lpApplicationName ? app.c_str() : nullptr, lpCommandLine ? cmdBuffer.data() : nullptr,
+                              lpProcessAttributes, lpThreadAttributes, bInheritHandles, dwCreationFlags, lpEnvironment,
+                              lpCurrentDirectory ? dir.c_str() : nullptr, lpStartupInfo ? &startup : nullptr,
+                              lpProcessInformation);
+    });
+}
+
+// The ANSI code page is Windows-1252 unless a test sets another (only 65001 besides), and it has
+// no best-fit table: a character it cannot spell becomes the default character, '?' unless the
+// caller gives one, with or without WC_NO_BEST_FIT_CHARS. UTF-8 takes no flags, as on Windows.
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
+    if (DWORD e = detail::Enter("WideCharToMultiByte")) {
+        SetLastError(e);
+        return 0;
+    }
+    UINT page = CodePage == CP_ACP ? k().ansiCodePage : CodePage;
+    if (lpWideCharStr == nullptr || cchWideChar == 0 || cbMultiByte < 0 || (page != 1252 && page != CP_UTF8)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if ((dwFlags & ~static_cast<DWORD>(WC_NO_BEST_FIT_CHARS)) != 0 || (page == CP_UTF8 && dwFlags != 0) ||
+        (page == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    size_t count = 0;
+    if (cchWideChar < 0) {
+        while (lpWideCharStr[count] != 0) ++count;
+        ++count;  // the terminator too
+    } else {
+        count = static_cast<size_t>(cchWideChar);
+    }
+    std::string out;
+    bool usedDefault = false;
+    if (page == CP_UTF8) {
+        out = detail::Utf8(lpWideCharStr, count);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            int b = Cp1252Byte(lpWideCharStr[i]);
+            if (b < 0) {
+                usedDefault = true;
+                out += lpDefaultChar ? *lpDefaultChar : '?';
+            } else {
+                out += static_cast<char>(b);
+            }
+        }
+    }
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+    if (cbMultiByte == 0) return static_cast<int>(out.size());
+    if (out.size() > static_cast<size_t>(cbMultiByte)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    // As Windows: a terminator only when the text converted had one.
+    std::copy(out.begin(), out.end(), lpMultiByteStr);
+    return static_cast<int>(out.size());
 }

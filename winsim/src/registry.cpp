@@ -158,6 +158,20 @@ Key* KeyAt(HKEY root, const std::string& path) {
     return r ? Walk(r, path.c_str()) : nullptr;
 }
 
+void DumpKey(const Key& k, const std::string& path, std::string* out) {
+    static const char kHex[] = "0123456789abcdef";
+    *out += path + "\n";
+    for (const Value& v : k.values) {
+        *out += "  " + v.name + " type " + std::to_string(v.type) + " ";
+        for (BYTE b : v.data) {
+            *out += kHex[b >> 4];
+            *out += kHex[b & 15];
+        }
+        *out += "\n";
+    }
+    for (const auto& sub : k.subkeys) DumpKey(*sub, path + "\\" + sub->name, out);
+}
+
 }  // namespace
 
 namespace detail {
@@ -178,6 +192,12 @@ void ResetRegistry() {
 }  // namespace detail
 
 int OpenKeyCount() { return static_cast<int>(reg().handles.size()); }
+
+std::string RegistryDump() {
+    std::string out;
+    for (const Key* root : {&reg().hklm, &reg().hkcu, &reg().hkcr, &reg().hku}) DumpKey(*root, root->name, &out);
+    return out;
+}
 
 bool KeyExists(HKEY root, const std::string& path) { return KeyAt(root, path) != nullptr; }
 
@@ -366,4 +386,53 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
             return static_cast<LSTATUS>(injected);
         }
     return ERROR_INVALID_HANDLE;
+}
+
+namespace {
+
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+}  // namespace
+
+// Text values are kept as their writer gave their bytes; the wide calls take and give them as
+// UTF-8 (an ASCII text reads the same either way), in wide characters of the host's size.
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                                LPDWORD lpcbData) {
+    if (DWORD e = detail::Enter("RegQueryValueExW")) return static_cast<LSTATUS>(e);
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_QUERY_VALUE, &k)) return rc;
+    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    std::string name = detail::Utf8(lpValueName);
+    Value* v = FindValue(k, name.c_str());
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (lpType) *lpType = v->type;
+    std::vector<BYTE> data = v->data;
+    if (IsTextType(v->type)) {
+        std::wstring text = detail::Wide(std::string(data.begin(), data.end()));
+        data.assign(reinterpret_cast<const BYTE*>(text.data()),
+                    reinterpret_cast<const BYTE*>(text.data()) + text.size() * sizeof(wchar_t));
+    }
+    DWORD size = static_cast<DWORD>(data.size());
+    if (!lpcbData) return ERROR_SUCCESS;
+    if (lpData && *lpcbData < size) {
+        *lpcbData = size;
+        return ERROR_MORE_DATA;
+    }
+    if (lpData && size) std::memcpy(lpData, data.data(), size);
+    *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    std::string name = detail::Utf8(lpValueName);
+    std::string bytes;
+    if (lpData != nullptr && IsTextType(dwType))
+        bytes = detail::Utf8(reinterpret_cast<const wchar_t*>(lpData), cbData / sizeof(wchar_t));
+    else if (lpData != nullptr)
+        bytes.assign(reinterpret_cast<const char*>(lpData), cbData);
+    detail::g_wideName = "RegSetValueExW";
+    LSTATUS rc = RegSetValueExA(hKey, name.c_str(), 0, dwType, reinterpret_cast<const BYTE*>(bytes.data()),
+                                static_cast<DWORD>(bytes.size()));
+    detail::g_wideName = nullptr;
+    return rc;
 }

@@ -2,6 +2,10 @@
 // registry fixtures, waits for and closes windows, and watches the tool's window.
 //
 //   e2e_probe set-string KEY NAME TEXT        HKLM\KEY, a REG_SZ value (keys created as needed)
+//   e2e_probe set-wstring KEY NAME TEXT       the same, written as wide text, so that TEXT keeps
+//                                             letters the ANSI code page cannot spell
+//   e2e_probe acp                             "acp=N lstroke=0|1": the ANSI code page, and whether
+//                                             it spells the letter Ł
 //   e2e_probe set-profiles KEY FIRST COUNT SIZE  "Static#nnnn" REG_BINARY values of SIZE bytes
 //                                                (12 to 4096) whose content names their index
 //                                                and their size
@@ -15,12 +19,15 @@
 //   e2e_probe wait-window CLASS TITLE MS      exit 0 once the window exists, 1 after MS
 //   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
 //   e2e_probe watch-title TITLE MS            samples every 50 ms for MS: how often a top-level
-//                                             window with that title existed, and how often it
-//                                             was visible (after the first 500 ms it has been)
+//                                             window with that title existed, how often it was
+//                                             visible, and how often late: visible again after
+//                                             it had been seen hidden, or still visible 500 ms
+//                                             after it was first seen visible
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,13 +189,23 @@ int CloseWindow(const char* cls, const char* title) {
 int WatchTitle(const char* title, int ms) {
     int existed = 0, visible = 0, visibleLate = 0;
     DWORD start = GetTickCount();
+    // A dialog is shown once its initialisation has ended and hides on its first paint; how long
+    // the initialisation takes depends on the machine's load, so the clock starts when the
+    // window is first seen visible. Late is visible again after it was seen hidden, or still
+    // visible 500 ms after it was first seen so.
+    bool seenVisible = false, hiddenSince = false;
+    DWORD firstVisible = 0;
     while (static_cast<int>(GetTickCount() - start) < ms) {
         HWND w = FindWindowA(nullptr, title);
         if (w) {
             ++existed;
             if (IsWindowVisible(w)) {
                 ++visible;
-                if (GetTickCount() - start > 500) ++visibleLate;
+                if (!seenVisible) firstVisible = GetTickCount();
+                seenVisible = true;
+                if (hiddenSince || GetTickCount() - firstVisible > 500) ++visibleLate;
+            } else if (seenVisible) {
+                hiddenSince = true;
             }
         }
         Sleep(50);
@@ -199,10 +216,42 @@ int WatchTitle(const char* title, int ms) {
 
 }  // namespace
 
+// The command line's arguments as wide text: argv is in the ANSI code page, which may bend them.
+std::wstring WideArgument(int index) {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring out = args != nullptr && index < count ? args[index] : L"";
+    LocalFree(args);
+    return out;
+}
+
+int SetWideString(const char* key, int nameIndex, int textIndex) {
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return 2;
+    std::wstring name = WideArgument(nameIndex);
+    std::wstring text = WideArgument(textIndex);
+    LONG r = RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+    return r == ERROR_SUCCESS ? 0 : 3;
+}
+
+int ShowCodePage() {
+    const wchar_t letter[] = {0x141, 0};
+    char out[8] = {};
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, letter, -1, out, sizeof out, nullptr, GetACP() == CP_UTF8 ? nullptr : &usedDefault);
+    std::printf("acp=%u lstroke=%d\n", GetACP(), usedDefault || out[0] == '?' || out[0] == 'L' ? 0 : 1);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 64;
     std::string cmd = argv[1];
     if (cmd == "set-string" && argc == 5) return SetString(argv[2], argv[3], argv[4]);
+    if (cmd == "set-wstring" && argc == 5) return SetWideString(argv[2], 3, 4);
+    if (cmd == "acp" && argc == 2) return ShowCodePage();
     if (cmd == "set-profiles" && argc == 6) return SetProfiles(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (cmd == "make-key" && argc == 3) return MakeKey(argv[2]);
     if (cmd == "delete-tree" && argc == 3) {

@@ -31,6 +31,9 @@ const std::vector<Event>& Timeline();
 std::vector<Event> Events(std::initializer_list<const char*> kinds);
 // "kind detail" lines at their times, for failure messages.
 std::string DumpTimeline();
+// Whether the event is of the given kind; a kind winsim does not know aborts the test with its
+// name, so that a misspelt kind in a comparison cannot quietly match nothing.
+bool IsKind(const Event& e, const char* kind);
 // Records an event of a listed kind (a test may record "run-start" and "action"); any other kind aborts.
 void Record(const char* kind, const std::string& detail);
 // Off: no event is kept until the next Reset, which turns recording on again. For fuzzers whose
@@ -58,9 +61,6 @@ int CallCount();                             // platform calls made since Reset
 int CallCount(const std::string& function);  // calls of one function since Reset
 std::string NameOfCall(int nth);             // which function the n-th call was
 bool FaultFired();                           // whether any injected fault has triggered
-// A counted function whose injected fault changes nothing, because Windows never fails it for
-// what the tool passes: a faulted run of it proves nothing and is reported as inert.
-bool IsInert(const std::string& function);
 
 // ---- Registry -----------------------------------------------------------------------------------
 
@@ -75,6 +75,11 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // in 
 bool VisitValues(HKEY root, const std::string& path,
                  const std::function<void(const std::string& name, DWORD type, const BYTE* data, size_t size)>& visit);
 
+// Every key and value under every root, one line each in a fixed order (keys in enumeration order,
+// values in creation order, data in hex): two machines whose registries differ give different
+// texts. For oracles that compare a whole run with another.
+std::string RegistryDump();
+
 // ---- Kernel objects, files and devices ----------------------------------------------------------
 
 int OpenHandleCount();                                    // file, device, search, process and thread handles open now
@@ -84,6 +89,16 @@ void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" ope
 void AddDirectory(const std::string& path);               // parents are created too
 void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Every folder and entry of the file system, one line each in a fixed order, and every device.
+std::string FileSystemDump();
+// A file's bytes as written through WriteFile (empty for a file added by AddFile).
+std::string FileBytes(const std::string& path);
+// Another program holds the file open with this access and share mode until the next Reset: an
+// open that the two share modes do not allow fails with ERROR_SHARING_VIOLATION.
+void HoldOpen(const std::string& path, DWORD access, DWORD share);
+// The local date and time at virtual time 0; GetLocalTime adds the virtual clock to it. A fresh
+// machine starts at 2026-03-14 09:26:53.000 (a Saturday).
+void SetLocalTimeAtStart(const SYSTEMTIME& at);
 // Listing order of FindFirstFileA/FindNextFileA within one folder: creation order unless set here.
 void SetListingOrder(const std::string& folder, const std::vector<std::string>& names);
 // Where Windows keeps its programs: GetSystemDirectoryA gives "C:\\Windows\\system32",
@@ -99,6 +114,11 @@ void SetCurrentFolder(const std::string& path);
 // "C:\\Windows\\system32;C:\\Windows" on a fresh machine.
 void SetEnvironment(const std::string& name, const std::string& value);
 void RemoveEnvironment(const std::string& name);
+
+// The ANSI code page WideCharToMultiByte uses for CP_ACP: 1252 (the default) or 65001 (UTF-8,
+// which takes no conversion flags). Names given to winsim are UTF-8; the wide calls see them
+// whole, the ANSI calls as their bytes.
+void SetAnsiCodePage(UINT codePage);
 
 // ---- Version and kernel32 exports ----------------------------------------------------------------
 
@@ -147,6 +167,8 @@ void SetLastErrorAfterStart(DWORD error);
 // How long a started program runs before its process handle is signalled (default 0: it has
 // ended by the time anyone waits). INFINITE: it never ends.
 void SetProgramRunTime(const std::string& program, DWORD milliseconds);
+// The exit code a started program ends with (default 0), as GetExitCodeProcess reads it.
+void SetProgramExitCode(const std::string& program, DWORD exitCode);
 
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 

@@ -1,0 +1,136 @@
+// A backup whose ProfileBackup folder was not shipped makes it before the export, and says so; a
+// restore never makes it. The export is waited for, and an exit code other than 0 is traced.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+using namespace simtest;
+
+namespace {
+
+const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
+const std::string kExport = "netsh wlan export profile folder=\"" + kBackupFolder +
+                            "\" interface=\"Wireless Network Connection\"";
+
+std::vector<std::string> Lines(HWND viewer) {
+    std::vector<std::string> out;
+    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
+        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
+    return out;
+}
+
+class ProfileFolder : public WholeRunTest {
+protected:
+    void SetUp() override {
+        WholeRunTest::SetUp();
+        SetWindows(6, 1);
+        viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
+        InstallAdapter();
+    }
+    HWND viewer_ = nullptr;
+};
+
+struct FolderCase {
+    const char* name;
+    bool shipped;                  // the folder is there before the run
+    DWORD createError;             // CreateDirectoryA fails with this (0: it does not fail)
+    bool exported;                 // netsh was started
+    std::vector<std::string> lines;  // the whole trace after the run line
+};
+
+class BackupFolder : public ProfileFolder, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(BackupFolder, IsMadeWhenMissingBeforeTheExport) {
+    const FolderCase& c = GetParam();
+    if (c.shipped) winsim::AddDirectory(kBackupFolder);
+    if (c.createError) winsim::FailCall("CreateDirectoryW", 1, c.createError);
+
+    RunTool(std::string("/b ") + kPrefix);
+
+    std::vector<std::string> lines = Lines(viewer_);
+    ASSERT_FALSE(lines.empty());
+    lines.erase(lines.begin());  // the run line
+    EXPECT_EQ(lines, c.lines);
+    std::vector<std::string> expected{"devcon rescan"};
+    if (c.exported) expected.push_back(kExport);
+    EXPECT_EQ(Commands(), expected);
+    EXPECT_EQ(winsim::FileExists(kBackupFolder), c.shipped || c.createError == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupFolder,
+    ::testing::Values(
+        FolderCase{"Shipped", true, 0, true,
+                   {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0", "[CreateProcess]cmdLine=" + kExport,
+                    "result=1 ret=0"}},
+        FolderCase{"MissingIsMade", false, 0, true,
+                   {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
+                    "[Created]the profile folder " + kBackupFolder + ", which was missing",
+                    "[CreateProcess]cmdLine=" + kExport, "result=1 ret=0"}},
+        FolderCase{"MissingAndCannotBeMade", false, ERROR_ACCESS_DENIED, false,
+                   {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
+                    "[Not saved]the profile folder " + kBackupFolder + " was missing and could not be made: error 5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The export then writes into the new folder: the folder exists when netsh starts.
+TEST_F(ProfileFolder, TheNewFolderIsThereWhenNetshStarts) {
+    bool thereAtStart = false;
+    winsim::SetProgramRunTime("netsh", 10);
+    winsim::At(5, [&] { thereAtStart = winsim::FileExists(kBackupFolder); });
+    RunTool(std::string("/b ") + kPrefix);
+    EXPECT_TRUE(thereAtStart);
+}
+
+// A restore with no folder behaves as before: nothing made, nothing added.
+TEST_F(ProfileFolder, RestoreNeverMakesIt) {
+    RunTool(std::string("/r ") + kPrefix);
+    EXPECT_FALSE(winsim::FileExists(kBackupFolder));
+    EXPECT_EQ(Commands(), std::vector<std::string>{"devcon rescan"});
+    EXPECT_EQ(winsim::CallCount("CreateDirectoryW"), 0);
+}
+
+struct ExitCase {
+    const char* name;
+    DWORD runs;       // how long netsh runs
+    DWORD exitCode;
+    DWORD readError;  // GetExitCodeProcess fails with this (0: it does not fail)
+    std::vector<std::string> after;  // the lines after the export's result line
+};
+
+class ExportExitCode : public ProfileFolder, public ::testing::WithParamInterface<ExitCase> {};
+
+// The export's two lines stay a pair; a line about its exit code follows them only when netsh
+// ended with something other than 0, or its code could not be read.
+TEST_P(ExportExitCode, IsTracedWhenNotZero) {
+    const ExitCase& c = GetParam();
+    winsim::AddDirectory(kBackupFolder);
+    winsim::SetProgramRunTime("netsh", c.runs);
+    winsim::SetProgramExitCode("netsh", c.exitCode);
+    if (c.readError) winsim::FailCall("GetExitCodeProcess", 1, c.readError);
+
+    RunTool(std::string("/b ") + kPrefix);
+
+    std::vector<std::string> lines = Lines(viewer_);
+    auto result = std::find(lines.begin(), lines.end(), "[CreateProcess]cmdLine=" + kExport);
+    ASSERT_NE(result, lines.end());
+    ASSERT_NE(result + 1, lines.end());
+    EXPECT_EQ(result[1], "result=1 ret=0");
+    EXPECT_EQ(std::vector<std::string>(result + 2, lines.end()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportExitCode,
+    ::testing::Values(ExitCase{"Zero", 2000, 0, 0, {}},
+                      ExitCase{"One", 2000, 1, 0, {"[Exit code]netsh ended with exit code 1: it may not have done its work"}},
+                      ExitCase{"Unreadable", 0, 0, ERROR_ACCESS_DENIED,
+                               {"[Exit code]netsh ended, and its exit code could not be read (error 5)"}},
+                      // Still running at the bound: its code is not known yet, and the timeout says so.
+                      ExitCase{"StillRunning", INFINITE, 1, 0,
+                               {"[Timeout]still running after 60000 ms; no longer waited for"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The exit status a run gives when its command line holds "/status", and the log "/log" leaves
+// beside the tool. Every status code is staged here as a whole run on winsim.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+using namespace simtest;
+
+namespace {
+
+const char kBackupFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
+const char kLogPath[] = "C:\\Program Files\\Corvane\\corvane.log";
+const char kViewerClass[] = "TMainFrame";
+const char kViewerTitle[] = "TRACE Window";
+
+std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
+
+void XpAdapterWithProfiles() {
+    SetWindows(5, 1);
+    InstallAdapter();
+    for (int i = 0; i < 3; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
+}
+
+void XpSavedProfilesAdapterBackAt3s() {
+    SetWindows(5, 1);
+    for (int i = 0; i < 3; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i, 890));
+    winsim::At(3000, [] { InstallAdapter(); });
+}
+
+void Win7Adapter() {
+    SetWindows(6, 1);
+    InstallAdapter();
+    winsim::AddDirectory(kBackupFolder);
+}
+
+void Win7SavedFilesAdapterPresent() {
+    SetWindows(6, 1);
+    InstallAdapter();
+    for (const char* f : {"home.xml", "office.xml"}) winsim::AddFile(std::string(kBackupFolder) + "\\" + f);
+}
+
+struct StatusCase {
+    const char* name;
+    void (*stage)();
+    const char* mode;  // the first word
+    std::string rest;  // what follows the options: the prefix, or whatever the case needs
+    int status;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Prefixed() { return kPrefix; }
+
+const StatusCase kCases[] = {
+    {"XP backup moves every profile", XpAdapterWithProfiles, "/b", Prefixed(), 0},
+    {"XP restore puts every profile back", XpSavedProfilesAdapterBackAt3s, "/r", Prefixed(), 0},
+    {"Windows 7 backup whose export ends", Win7Adapter, "/b", Prefixed(), 0},
+    {"Windows 7 restore that starts every add", Win7SavedFilesAdapterPresent, "/r", Prefixed(), 0},
+    {"backup with no adapter", [] { SetWindows(5, 1); }, "/b", Prefixed(), 1},
+    {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_FFFF", 1},
+    {"XP backup of an adapter without profiles", [] { SetWindows(5, 1), InstallAdapter(); }, "/b", Prefixed(), 2},
+    {"XP restore with nothing saved", [] { SetWindows(5, 1), InstallAdapter(); }, "/r", Prefixed(), 2},
+    {"Windows 7 restore without a profile folder", [] { SetWindows(6, 1), InstallAdapter(); }, "/r", Prefixed(), 2},
+    {"Windows 10 backup without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/b", Prefixed(), 3},
+    {"Windows 10 restore without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/r", Prefixed(), 3},
+    {"XP backup whose move stops at the second profile",
+     [] {
+         XpAdapterWithProfiles();
+         // The second write of the run itself, after the set-up's own.
+         winsim::FailCall("RegSetValueExA", winsim::CallCount("RegSetValueExA") + 2, ERROR_ACCESS_DENIED);
+     },
+     "/b", Prefixed(), 4},
+    {"XP restore whose enable cannot start",
+     [] {
+         XpSavedProfilesAdapterBackAt3s();
+         winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
+     },
+     "/r", Prefixed(), 4},
+    {"Windows 7 backup whose export still runs at the bound",
+     [] {
+         Win7Adapter();
+         winsim::SetProgramRunTime("netsh", INFINITE);
+     },
+     "/b", Prefixed(), 4},
+    {"Windows 7 backup whose netsh cannot start",
+     [] {
+         Win7Adapter();
+         winsim::FailProgram("netsh", ERROR_FILE_NOT_FOUND);
+     },
+     "/b", Prefixed(), 4},
+    {"Windows 7 restore whose listing is cut short",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::FailCall("FindNextFileW", 1, ERROR_NOT_ENOUGH_MEMORY);
+     },
+     "/r", Prefixed(), 4},
+    {"Windows 7 restore whose folder cannot be listed",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::FailCall("FindFirstFileW", 1, ERROR_ACCESS_DENIED);
+     },
+     "/r", Prefixed(), 4},
+    {"Windows 7 restore with an add refused",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::AddFile(std::string(kBackupFolder) + "\\a\"b.xml");
+     },
+     "/r", Prefixed(), 4},
+    {"XP restore whose adapter never comes back", [] { SetWindows(5, 1); }, "/r", Prefixed(), 5},
+    {"Windows 7 restore whose device never opens", [] { SetWindows(6, 1), InstallAdapter(false); }, "/r", Prefixed(),
+     5},
+    {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6},
+    {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6},
+    {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6},
+    {"command line too long", XpAdapterWithProfiles, "/b", std::string(250, 'x') + " " + kPrefix, 6},
+};
+
+class StatusTable : public WholeRunTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTable, GivesTheDocumentedCodeOnlyWhenAskedFor) {
+    const StatusCase& c = GetParam();
+    c.stage();
+    HWND viewer = winsim::AddWindow(kViewerClass, kViewerTitle);
+    EXPECT_EQ(RunTool(std::string(c.mode) + " /status " + c.rest), c.status) << winsim::DumpTimeline();
+    // The run says so too, as its last line.
+    const auto& lines = winsim::CopyDataReceived(viewer);
+    ASSERT_FALSE(lines.empty());
+    std::string last(reinterpret_cast<const char*>(lines.back().payload.data()));
+    EXPECT_EQ(last.rfind("[Status]" + std::to_string(c.status) + ": ", 0), 0u) << last;
+
+    // The same run without the word: 0, as every caller had it before.
+    TearDown();
+    winsim::Reset();
+    c.stage();
+    EXPECT_EQ(RunTool(std::string(c.mode) + " " + c.rest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, StatusTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+});
+
+// ---- The log ------------------------------------------------------------------------------------
+
+std::vector<std::string> LogLines() {
+    std::string bytes = winsim::FileBytes(kLogPath);
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            out.push_back(bytes.substr(start) + "<no line end>");
+            break;
+        }
+        out.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return out;
+}
+
+std::vector<std::string> ViewerLines(HWND viewer) {
+    std::vector<std::string> out;
+    for (const auto& m : winsim::CopyDataReceived(viewer))
+        out.emplace_back(reinterpret_cast<const char*>(m.payload.data()));
+    return out;
+}
+
+class RunLog : public WholeRunTest {
+protected:
+    HWND viewer = nullptr;
+    void SetUp() override {
+        WholeRunTest::SetUp();
+        viewer = winsim::AddWindow(kViewerClass, kViewerTitle);
+    }
+};
+
+TEST_F(RunLog, HoldsEveryViewerLineWithTheLocalTimeToTheMillisecond) {
+    SYSTEMTIME start{2026, 12, 4, 31, 23, 59, 58, 999};
+    winsim::SetLocalTimeAtStart(start);
+    XpSavedProfilesAdapterBackAt3s();
+    RunTool(std::string("/r /log ") + kPrefix);
+
+    std::vector<std::string> log = LogLines();
+    std::vector<std::string> sent = ViewerLines(viewer);
+    ASSERT_EQ(log.size(), sent.size()) << winsim::FileBytes(kLogPath);
+    ASSERT_GE(sent.size(), 6u);
+    for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].substr(24), sent[i]) << i;
+    // The run line and the rescan at 0 ms, then the disable once the device opened (3 s find, 5 s
+    // probe), across midnight and the year's end.
+    EXPECT_EQ(log[0].substr(0, 30), "2026-12-31 23:59:58.999 [Run]r");
+    EXPECT_EQ(log[1], "2026-12-31 23:59:58.999 [CreateProcess]cmdLine=devcon rescan");
+    EXPECT_EQ(log[3], "2027-01-01 00:00:06.999 [CreateProcess]cmdLine=devcon disable *PID_BBBB*");
+}
+
+TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
+    winsim::AddFile(kLogPath);
+    Win7Adapter();
+    RunTool(std::string("/b /log ") + kPrefix);
+    RunTool(std::string("/b /log /status ") + kPrefix);
+    std::vector<std::string> log = LogLines();
+    // The run line and two starts, then the same and the status.
+    ASSERT_EQ(log.size(), 11u) << winsim::FileBytes(kLogPath);
+    EXPECT_EQ(log[0].substr(24), log[5].substr(24));
+    EXPECT_EQ(log[10].substr(24), "[Status]0: done");
+    for (const auto& e : RunEvents({"create-file"})) {
+        if (e.detail.find("corvane.log") != std::string::npos) {
+            EXPECT_NE(e.detail.find("access=0x00000004 share=0x1 sa=null disp=4"), std::string::npos) << e.detail;
+        }
+    }
+}
+
+TEST_F(RunLog, ShowsAnyNameInUtf8AndTheWordsItDidNotKnow) {
+    SetWindows(6, 1);
+    // "Drahtlos Łącze 東京 €": the viewer's code page spells only the euro sign; the log all of it.
+    InstallAdapter(true, "Drahtlos \xC5\x81\xC4\x85\x63ze \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC");
+    winsim::AddDirectory(kBackupFolder);
+    RunTool(std::string("/b /quiet /LOG x64 ") + kPrefix);
+    std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0].substr(24), "[Options]words not known, ignored: /quiet x64");
+    EXPECT_EQ(log[1].substr(24, 5), "[Run]");
+    EXPECT_NE(log[4].find("interface=\"Drahtlos \xC5\x81\xC4\x85\x63ze \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC\""),
+              std::string::npos)
+        << log[4];
+    std::vector<std::string> sent = ViewerLines(viewer);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_NE(sent[3].find("interface=\"Drahtlos ??cze ?? \x80\""), std::string::npos) << sent[3];
+    // The viewer never sees the log's own line.
+    for (const std::string& line : ViewerLines(viewer)) EXPECT_EQ(line.find("[Options]"), std::string::npos);
+}
+
+// A log that cannot be opened or written changes nothing the run does; the viewer hears of it once,
+// never between a start line and its result.
+struct LogFault {
+    const char* name;
+    void (*fault)();
+};
+
+const LogFault kLogFaults[] = {
+    {"held open for writing by another program",
+     [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE); }},
+    {"folder not writable", [] { winsim::FailCall("CreateFileW", 1, ERROR_ACCESS_DENIED); }},
+    {"disk full at the first line", [] { winsim::FailCall("WriteFile", 1, ERROR_DISK_FULL); }},
+    {"disk full at the third line", [] { winsim::FailCall("WriteFile", 3, ERROR_DISK_FULL); }},
+    {"text that cannot be converted", [] { winsim::FailCall("MultiByteToWideChar", 2, ERROR_INVALID_PARAMETER); }},
+};
+
+void PrintTo(const LogFault& f, std::ostream* os) { *os << f.name; }
+
+class LogFaults : public WholeRunTest, public ::testing::WithParamInterface<LogFault> {};
+
+TEST_P(LogFaults, ChangeNothingButOneViewerLine) {
+    // The run without /log, as the reference.
+    XpSavedProfilesAdapterBackAt3s();
+    HWND viewer = winsim::AddWindow(kViewerClass, kViewerTitle);
+    EXPECT_EQ(RunTool(std::string("/r /status ") + kPrefix), 0);
+    std::vector<std::string> commands = Commands();
+    std::vector<std::string> lines = ViewerLines(viewer);
+    std::vector<std::string> events;
+    for (const auto& e : RunEvents({"process", "reg-set", "reg-delete", "sleep", "dialog-end"}))
+        events.push_back(std::to_string(e.t) + " " + e.kind + " " + e.detail);
+
+    TearDown();
+    winsim::Reset();
+    XpSavedProfilesAdapterBackAt3s();
+    viewer = winsim::AddWindow(kViewerClass, kViewerTitle);
+    GetParam().fault();
+    EXPECT_EQ(RunTool(std::string("/r /log /status ") + kPrefix), 0);
+    EXPECT_TRUE(winsim::FaultFired() || GetParam().name[0] == 'h');
+    EXPECT_EQ(Commands(), commands);
+    std::vector<std::string> after;
+    for (const auto& e : RunEvents({"process", "reg-set", "reg-delete", "sleep", "dialog-end"}))
+        after.push_back(std::to_string(e.t) + " " + e.kind + " " + e.detail);
+    EXPECT_EQ(after, events);
+
+    std::vector<std::string> got = ViewerLines(viewer);
+    std::vector<std::string> notices, rest;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i].rfind("[Log]corvane.log beside the tool could not be ", 0) == 0) {
+            notices.push_back(got[i]);
+            if (i > 0) {
+                EXPECT_NE(got[i - 1].rfind("[CreateProcess]", 0), 0u) << "between a start and its result";
+            }
+        } else {
+            rest.push_back(got[i]);
+        }
+    }
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(rest, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LogFaults, ::testing::ValuesIn(kLogFaults), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+});
+
+}  // namespace
