@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Static analysis of src/, winsim/ and tools/: the layering of src/, clang-tidy (checks in
-# .clang-tidy) and cppcheck. Prints every finding, then "layers: N findings", "clang-tidy: N
+# Static analysis of src/, winsim/ and tools/: the layering of src/ (scripts/check-layers.sh),
+# clang-tidy (checks in .clang-tidy) and cppcheck. Prints every finding, then "layers: N findings", "clang-tidy: N
 # findings" and "cppcheck: N findings"; exits non-zero when any count is not zero or a tool could
 # not run.
 #
@@ -23,14 +23,14 @@ for tool in clang-tidy cppcheck python3 x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "static-analysis: $tool is not installed (scripts/install-deps.sh)"; exit 2; }
 done
 
-# The layers: the lower rooms take plain inputs and never reach up into the run control, so no
-# file under src/transfer, src/discovery, src/process or src/platform includes from app/.
-layer_findings=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]app/' \
-                   "$root"/src/transfer/* "$root"/src/discovery/* "$root"/src/process/* "$root"/src/platform/* |
-                 sed -E "s|^$root/||; s|^([^:]+:[0-9]+):.*\$|\\1: error: a lower room includes from app/ [layers]|")
-layer_count=$(grep -c . <<<"$layer_findings")
-[ -n "$layer_findings" ] && printf '%s\n' "$layer_findings"
-echo "layers: $layer_count findings"
+# The layers: each room of src/ includes only from the rooms below it (scripts/check-layers.sh
+# holds the order).
+layer_output=$(bash "$root/scripts/check-layers.sh" "$root")
+layer_rc=$?
+printf '%s\n' "$layer_output"
+layer_count=$(sed -nE 's/^layers: ([0-9]+) findings$/\1/p' <<<"$layer_output")
+# A check that could not run counts as a finding, never as a clean tree.
+if [ "$layer_rc" -ne 0 ] && [ "${layer_count:-0}" -eq 0 ]; then layer_count=1; fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "discovery/adapter_lookup.h"
+#include "platform/ascii_case.h"
 
 namespace {
 const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/handles.h"
 
 namespace {
@@ -15,8 +16,6 @@ const char NETWORK_KEY[] = "System\\CurrentControlSet\\Control\\Network\\{4D36E9
 // Reading the instance ID again costs nothing; a setup that has not written it yet after three
 // reads is taken as "no adapter yet", and the restore watcher simply asks again next tick.
 const int INSTANCE_ID_READS = 3;
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads one value into a zero-filled MAX_PATH buffer. A value that fills every byte without a
 // terminator is refused like one that is too long (ERROR_MORE_DATA): comparing or copying it
@@ -73,13 +72,6 @@ void ReplaceText(char (&out)[TEXT_BYTES], const char (&value)[TEXT_BYTES]) { mem
 // Nothing but the ASCII letters is folded: a code page's letters would make the match depend on
 // the machine. Stops at the registry text's terminator at the latest, as that never equals a
 // character of the caller's text.
-bool MatchesPrefix(const char* registryText, const char* callerText) {
-    for (size_t i = 0; callerText[i] != '\0'; ++i) {
-        if (FoldAscii(registryText[i]) != FoldAscii(callerText[i])) return false;
-    }
-    return true;
-}
-
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report) {
     LookupReport unused{LookupOutcome::NoMatch, ERROR_SUCCESS};
     LookupReport& result = report != nullptr ? *report : unused;

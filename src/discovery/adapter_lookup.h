@@ -2,10 +2,6 @@
 #pragma once
 #include "platform/texts.h"
 
-// The prefix rule: true when `registryText` begins with `callerText`, the ASCII letters A to Z
-// compared without case and every other byte as it is. Also names the WZC interface subkey.
-bool MatchesPrefix(const char* registryText, const char* callerText);
-
 // How a lookup of the instance ID ended, for the trace line of a run that found no adapter.
 enum class LookupOutcome {
     Found,

@@ -3,6 +3,7 @@
 // often under a user's profile, whose name the ANSI code page may not spell.
 #include "process/program_path.h"
 
+#include "platform/ascii_case.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -71,15 +72,10 @@ bool TryPathEntries(const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* na
     }
 }
 
+// Program names compare as Windows compares file names: ASCII letters in either case.
 bool IsNetsh(const wchar_t* name, size_t length) {
     const char word[] = "netsh";
-    if (length != sizeof word - 1) return false;
-    // Program names compare as Windows compares file names: ASCII letters in either case.
-    for (size_t i = 0; i < length; ++i) {
-        wchar_t c = name[i] >= L'A' && name[i] <= L'Z' ? static_cast<wchar_t>(name[i] - L'A' + L'a') : name[i];
-        if (c != static_cast<wchar_t>(word[i])) return false;
-    }
-    return true;
+    return length == sizeof word - 1 && MatchesPrefix(name, word);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "discovery/adapter_lookup.h"
+#include "platform/ascii_case.h"
 #include "platform/handles.h"
 #include "process/run_status.h"
 #include "process/trace.h"
