@@ -19,8 +19,7 @@ BOOL CCorvaneApp::InitInstance() {
     initCtrls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&initCtrls);
 
-    CCorvaneDlg dlg;
-    m_pMainWnd = &dlg;
+    CCorvaneDlg dlg(m_lpCmdLine);
     INT_PTR shown = dlg.DoModal();
     if (shown == -1) {
         // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
@@ -28,7 +27,6 @@ BOOL CCorvaneApp::InitInstance() {
         TraceLine("[Gave up]the tool's hidden window could not be made (error %lu); nothing was done",
                   static_cast<unsigned long>(GetLastError()));
     }
-    m_pMainWnd = nullptr;
 
     // A dialog that could not be created ran nothing of the run.
     m_nRunStatus = shown == -1 ? STATUS_INCOMPLETE : dlg.m_status;

@@ -40,7 +40,8 @@ bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const D
 // The first line of every run: what the command line and the running Windows ask of it, before
 // anything is started. The code is the one Windows reported, so "16, /newer" shows why a newer
 // Windows takes the road of 6.1.
-void TraceRunLine(const RunRequest& request, OsCode reported, LineVerdict verdict) {
+void TraceRunLine(const RunRequest& request, LineVerdict verdict) {
+    OsCode reported = request.windows;
     if (verdict != LineVerdict::Taken) {
         TraceLine("[Run]refused command line, version code %d", static_cast<int>(reported));
         return;
@@ -116,7 +117,9 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
-CCorvaneDlg::CCorvaneDlg(HWND hWndParent) : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_status(STATUS_INCOMPLETE) {
+CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND hWndParent)
+    : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_lpszCommandLine(commandLine ? commandLine : ""),
+      m_status(STATUS_INCOMPLETE) {
     std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
@@ -126,10 +129,8 @@ CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
     ResetRunNotes();
-    OsCode reported = GetOsVersionCode();
-    m_request.os = reported;
-    CWinApp* app = AfxGetApp();
-    const char* text = app ? app->m_lpCmdLine : "";
+    m_request.windows = GetOsVersionCode();
+    const char* text = m_lpszCommandLine;
     LineVerdict verdict = SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
     ReadOptionWords(text, m_options);
     // The log comes first, so that it holds every line the run sends, the run line included.
@@ -143,9 +144,8 @@ BOOL CCorvaneDlg::OnInitDialog() {
             AppendToRunLog(line);
         }
     }
-    TraceRunLine(m_request, reported, verdict);
-    // From here on the code says how profiles are moved: "/newer" sends 16 down the road of 6.1.
-    m_request.os = CodeForProfileTransfer(m_request.os, m_request.newer);
+    TraceRunLine(m_request, verdict);
+    m_request.road = CodeForProfileTransfer(m_request.windows, m_request.newer);
     m_lastLookup = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
 
     // CreateProcessW may write into the command line it is given, so it is never a literal.
@@ -158,11 +158,11 @@ BOOL CCorvaneDlg::OnInitDialog() {
     if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
-            if (SavesThroughWzc(m_request.os)) BackupWzcProfiles(m_instanceId.text);
-            if (SavesThroughNetsh(m_request.os))
-                TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Export);
-            if (!HasProfileRoad(m_request.os)) TraceUnsupported(m_request.os, "saved");
-            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
+            if (SavesThroughWzc(m_request.road)) BackupWzcProfiles(m_instanceId.text);
+            if (SavesThroughNetsh(m_request.road))
+                TransferThroughNetsh(m_instanceId, m_request.road, WlanDirection::Export);
+            if (!HasProfileRoad(m_request.road)) TraceUnsupported(m_request.road, "saved");
+            m_status = HasProfileRoad(m_request.road) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise. A lookup
@@ -215,7 +215,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            if (SavesThroughWzc(m_request.os)) {
+            if (SavesThroughWzc(m_request.road)) {
                 wchar_t command[COMMAND_CHARS];
                 // The service takes the profiles up only across a disable and enable; an enable
                 // that never started leaves the adapter off. Its result line says so.
@@ -225,12 +225,12 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
                 RestoreWzcProfiles(m_instanceId.text);
                 Sleep(PAUSE_BEFORE_ENABLE_MS);
                 if (BuildDeviceCommand(command, "enable", m_request.subId) && !RunHidden(command)) NoteWorkLeftUndone();
-            } else if (SavesThroughNetsh(m_request.os)) {
-                TransferThroughNetsh(m_instanceId, m_request.os, WlanDirection::Add);
+            } else if (SavesThroughNetsh(m_request.road)) {
+                TransferThroughNetsh(m_instanceId, m_request.road, WlanDirection::Add);
             } else {
-                TraceUnsupported(m_request.os, "restored");
+                TraceUnsupported(m_request.road, "restored");
             }
-            m_status = HasProfileRoad(m_request.os) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
+            m_status = HasProfileRoad(m_request.road) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
@@ -239,7 +239,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             TraceGaveUp();
             // Nothing would have been put back on this version even had the adapter come.
-            m_status = HasProfileRoad(m_request.os) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
+            m_status = HasProfileRoad(m_request.road) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
             EndDialog(0);
         }
         m_nTicks++;

@@ -11,10 +11,14 @@ enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345
 
 class CCorvaneDlg : public CDialog {
 public:
-    explicit CCorvaneDlg(HWND hWndParent = nullptr);
+    // `commandLine` is the command-line text (the process's command line without the program's
+    // name); it must outlive the dialog.
+    explicit CCorvaneDlg(const char* commandLine, HWND hWndParent = nullptr);
     ~CCorvaneDlg() override;
 
-    // Filled by OnInitDialog.
+    // What the run was started with.
+    const char* m_lpszCommandLine;
+    // Filled by OnInitDialog from the command line and the running Windows.
     RunRequest m_request;
     // The adapter's instance ID once a lookup has found it.
     InstanceId m_instanceId;

@@ -9,15 +9,13 @@ CWinApp* g_pApp = nullptr;
 CDialog* g_pModal = nullptr;
 }  // namespace
 
-CWinApp::CWinApp() : m_lpCmdLine(""), m_hInstance(nullptr), m_pMainWnd(nullptr) { g_pApp = this; }
+CWinApp::CWinApp() : m_lpCmdLine(""), m_hInstance(nullptr) { g_pApp = this; }
 
 CWinApp::~CWinApp() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
-
-CWinApp* AfxGetApp() { return g_pApp; }
 
 HINSTANCE AfxGetResourceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
 

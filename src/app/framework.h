@@ -13,11 +13,8 @@ public:
     // The command-line text (program name and the blanks after it dropped).
     const char* m_lpCmdLine;
     HINSTANCE m_hInstance;
-    class CDialog* m_pMainWnd;
 };
 
-// The one application object registered by its constructor.
-CWinApp* AfxGetApp();
 // The module that holds the dialog template and the icon: the executable itself.
 HINSTANCE AfxGetResourceHandle();
 

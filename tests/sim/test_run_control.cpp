@@ -32,10 +32,21 @@ bool Opened(const std::string& keyPath) {
     return false;
 }
 
-int TicksNow() {
-    auto* dlg = static_cast<CCorvaneDlg*>(theApp.m_pMainWnd);
-    return dlg ? dlg->m_nTicks : -1;
-}
+// A run whose host dialog the test makes itself, with the command-line text InitInstance would
+// hand it, so that a timed check can look into the dialog while it runs.
+class WatchedRun {
+public:
+    explicit WatchedRun(const std::string& args) : m_args(args), m_dlg(m_args.c_str()) {}
+    void Run() {
+        winsim::Record("run-start", m_args);
+        m_dlg.DoModal();
+    }
+    CCorvaneDlg& Dialog() { return m_dlg; }
+
+private:
+    std::string m_args;
+    CCorvaneDlg m_dlg;
+};
 
 class RunControl : public WholeRunTest {
 protected:
@@ -165,9 +176,10 @@ TEST_F(RunControl, BackupOfAnAdapterThatIsNotThereEndsAtOnce) {
 TEST_F(RunControl, RestoreArmsTwoTimersAndLooksNothingUpYet) {
     SetWindows(5, 1);
     int ticksAtStart = -1;
-    winsim::At(1, [&] { ticksAtStart = TicksNow(); });
+    WatchedRun run(std::string("/r ") + kPrefix);
+    winsim::At(1, [&] { ticksAtStart = run.Dialog().m_nTicks; });
     winsim::PostAt(500, WM_CLOSE, 0, 0);
-    RunTool(std::string("/r ") + kPrefix);
+    run.Run();
     EXPECT_EQ(Story({"process", "timer-set", "seticon", "reg-open"}),
               (std::vector<std::string>{"0 process devcon rescan", "0 timer-set " + kFind + " 1000",
                                         "0 timer-set " + kWatchdog + " 1000", "0 seticon big 0x1280",
@@ -208,8 +220,9 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     for (int i = 0; i < 2; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i));
     int ticksBeforeRestore = -1;
     winsim::At(30000, [] { InstallAdapter(); });
-    winsim::At(34500, [&] { ticksBeforeRestore = TicksNow(); });
-    RunTool(std::string("/r ") + kPrefix);
+    WatchedRun run(std::string("/r ") + kPrefix);
+    winsim::At(34500, [&] { ticksBeforeRestore = run.Dialog().m_nTicks; });
+    run.Run();
     EXPECT_EQ(ticksBeforeRestore, 34);
     auto devcon = Story({"process"});
     ASSERT_EQ(devcon.size(), 3u) << winsim::DumpTimeline();
@@ -228,9 +241,10 @@ TEST_F(RunControl, DeviceThatNeverOpensEndsOnThe91stWatchdogTick) {
     InstallAdapter(/*deviceOpens=*/false);
     SetBinary(kServiceKey, StaticName(0), Profile(0));
     int ticksAt89500 = -1, ticksAt90500 = -1;
-    winsim::At(89500, [&] { ticksAt89500 = TicksNow(); });
-    winsim::At(90500, [&] { ticksAt90500 = TicksNow(); });
-    RunTool(std::string("/r ") + kPrefix);
+    WatchedRun run(std::string("/r ") + kPrefix);
+    winsim::At(89500, [&] { ticksAt89500 = run.Dialog().m_nTicks; });
+    winsim::At(90500, [&] { ticksAt90500 = run.Dialog().m_nTicks; });
+    run.Run();
     EXPECT_EQ(ticksAt89500, 89);
     EXPECT_EQ(ticksAt90500, 90) << "the tick that finds 89 raises it and the run goes on";
     EXPECT_EQ(Story({"end-dialog"}), std::vector<std::string>{"91000 end-dialog 0"});
@@ -300,11 +314,9 @@ TEST_F(RunControl, EveryFindTickStartsFromTheSavedPrefix) {
     SetWindows(5, 1);
     InstallAdapter();
     // Something scribbles over the instance ID between ticks; the next lookup must not care.
-    winsim::At(500, [] {
-        auto* dlg = static_cast<CCorvaneDlg*>(theApp.m_pMainWnd);
-        std::strcpy(dlg->m_instanceId.text, "PCI\\NOTHING");
-    });
-    RunTool(std::string("/r ") + kPrefix);
+    WatchedRun run(std::string("/r ") + kPrefix);
+    winsim::At(500, [&] { std::strcpy(run.Dialog().m_instanceId.text, "PCI\\NOTHING"); });
+    run.Run();
     EXPECT_EQ(Story({"timer-kill"}).front(), "1000 timer-kill " + kFind);
 }
 
