@@ -118,7 +118,8 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
 CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND hWndParent)
-    : CDialog(IDD_CORVANE_DIALOG, hWndParent), m_lpszCommandLine(commandLine ? commandLine : ""),
+    : CDialog(IDD_CORVANE_DIALOG, hWndParent),
+      m_lpszCommandLine(commandLine ? commandLine : ""),
       m_status(STATUS_INCOMPLETE) {
     std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
