@@ -13,7 +13,6 @@
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
-CHECK_SDK_TYPE(IsWow64ProcessFn, IsWow64Process);
 
 // Only 6.0 and 6.1 ask, and 16 when the installer asked for the netsh road there: the 32-bit
 // tool on a 64-bit edition must switch off file-system redirection before it starts netsh. A
@@ -71,9 +70,8 @@ OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info) {
 BOOL IsWow64(HANDLE process, BOOL* isWow64) {
     // Looked up on every call and never imported: Windows XP before SP2 has no IsWow64Process,
     // and an import of it would stop the tool from loading there at all.
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    if (kernel32 == nullptr) return FALSE;
-    IsWow64ProcessFn isWow64Process = ProcAs<IsWow64ProcessFn>(GetProcAddress(kernel32, "IsWow64Process"));
+    const char* unreached = "";
+    IsWow64ProcessFn isWow64Process = LOOK_UP_FUNCTION(IsWow64ProcessFn, "kernel32", IsWow64Process, &unreached);
     if (isWow64Process == nullptr) return FALSE;
     isWow64Process(process, isWow64);
     return TRUE;

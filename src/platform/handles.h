@@ -44,14 +44,39 @@ inline Fn ProcAs(FARPROC proc) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
 }
 
-// Checks, on the Windows builds, that `Fn` is the type the SDK declares for the export `name`,
-// so that a looked-up function is never called through a signature of our own invention. The
-// function is named only inside decltype, which is never evaluated: no import comes of it, and
-// the tool still loads on a kernel32 without the export. winsim declares none of these, so its
-// builds have nothing to check against.
+// Fails to compile, on the Windows builds, when `Fn` is not the type the SDK declares for the
+// export, so that a looked-up function is never called through a signature of our own invention.
+// The SDK's function is named only inside decltype, which is never evaluated: no import comes of
+// it, and the tool still loads on a system without the export. winsim declares none of the
+// functions the tool looks up, so its builds have nothing to check against.
 #ifdef _WIN32
-#define CHECK_SDK_TYPE(Fn, name) \
-    static_assert(std::is_same<Fn, decltype(&::name)>::value, #Fn " is not the SDK's type of " #name)
+template <typename Fn, typename Declared>
+struct SdkType {
+    static_assert(std::is_same<Fn, Declared>::value, "a looked-up function's type is not the SDK's");
+    static constexpr bool checked = true;
+};
+#define SDK_TYPE_CHECKED(Fn, function) SdkType<Fn, decltype(&::function)>::checked
 #else
-#define CHECK_SDK_TYPE(Fn, name) static_assert(sizeof(Fn) != 0, #name)
+#define SDK_TYPE_CHECKED(Fn, function) true
 #endif
+
+// Looks `function` up in `module`, a module every process of the tool already has mapped (so it is
+// neither loaded nor released here), as `Fn`. On failure returns null, GetLastError() says why and
+// `*unreached` names what was missing: the module or the function.
+template <typename Fn>
+inline Fn LookUpMappedFunction(const char* module, const char* function, const char** unreached) {
+    HMODULE handle = GetModuleHandleA(module);
+    if (handle == nullptr) {
+        *unreached = module;
+        return nullptr;
+    }
+    Fn found = ProcAs<Fn>(GetProcAddress(handle, function));
+    if (found == nullptr) *unreached = function;
+    return found;
+}
+
+// The one way the tool looks a function up: by its SDK name, type-checked and found in one step,
+// so the check cannot be left out. `module` is the name GetModuleHandleA takes ("kernel32": the
+// ".dll" is understood).
+#define LOOK_UP_FUNCTION(Fn, module, function, unreached) \
+    (SDK_TYPE_CHECKED(Fn, function) ? LookUpMappedFunction<Fn>(module, #function, unreached) : nullptr)

@@ -20,6 +20,7 @@ const UINT VIEWER_ANSWER_MS = 1000;
 }  // namespace
 
 namespace {
+int FormatTraceV(char* out, const char* format, va_list args) TRACE_FORMAT(2, 0);
 int FormatTraceV(char* out, const char* format, va_list args) {
     // The size bound is the payload, not the buffer: a longer text is cut to its first 254
     // characters, which is all a trace message carries.

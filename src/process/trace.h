@@ -1,13 +1,24 @@
 // One-way trace lines to an optional viewer window.
 #pragma once
+#include <cstdio>
+
 #include "process/trace_protocol.h"
 
+// Every format is checked against its arguments as printf's are (-Wformat), and as the printf that
+// formats it: MinGW's own, which its <cstdio> names, on Windows; the C library's on Linux.
+#ifdef __MINGW_PRINTF_FORMAT
+#define TRACE_FORMAT(formatIndex, firstArgument) \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
+#else
+#define TRACE_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+
 // printf-style into `out`, never more than 254 characters and the terminator.
-int FormatTrace(char* out, const char* format, ...);
+int FormatTrace(char* out, const char* format, ...) TRACE_FORMAT(2, 3);
 // Sends `text` (cut to 254 characters) as one WM_COPYDATA message of 255 bytes.
 void TraceMessage(const char* text);
 // FormatTrace into a line of its own, then TraceMessage: one call for each line the tool sends.
-void TraceLine(const char* format, ...);
+void TraceLine(const char* format, ...) TRACE_FORMAT(1, 2);
 // Sends wide text as one message of 255 bytes: converted to the ANSI code page, which is what
 // every viewer reads, and cut to the longest start that fits 254 bytes, never inside a character.
 // A line the code page can spell arrives byte for byte as its ANSI text would; a character it

@@ -44,7 +44,6 @@ DWORD ErrorFor(const std::string& function) {
         {"FindNextFileW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY},
         {"GetVersionExA", ERROR_INVALID_PARAMETER},
-        {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND},
         {"InitCommonControlsEx", ERROR_NOT_ENOUGH_MEMORY},
         {"DialogBoxParamA", ERROR_NOT_ENOUGH_MEMORY},  // desktop heap exhausted

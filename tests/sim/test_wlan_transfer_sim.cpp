@@ -34,10 +34,10 @@ std::string Export(const std::string& folder, const std::string& connection = kC
 
 bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64; }
 
-// What every turning off of the redirection looks like: kernel32 loaded, both functions looked
-// up, then the call.
-const std::vector<std::string> kTurnOff = {"module LoadLibraryA kernel32.dll",
-                                           "getproc Wow64DisableWow64FsRedirection",
+// What every turning off of the redirection looks like: both functions looked up in the mapped
+// kernel32, then the call.
+const std::vector<std::string> kTurnOff = {"module GetModuleHandleA kernel32",
+                                           "getproc Wow64DisableWow64FsRedirection", "module GetModuleHandleA kernel32",
                                            "getproc Wow64RevertWow64FsRedirection", "redirect-off"};
 
 // The work as it must show under `code`: wrapped in one turning off and one back on under the
