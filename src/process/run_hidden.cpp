@@ -9,6 +9,7 @@
 #include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "process/program_path.h"
+#include "process/redirection.h"
 #include "process/trace.h"
 
 namespace {
@@ -64,9 +65,15 @@ bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
 
 bool RunHidden(wchar_t* cmdLine) { return StartHidden(cmdLine, NULL); }
 
-bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs) {
+bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff) {
     HANDLE process = NULL;
-    StartHidden(cmdLine, &process);
+    {
+        // Only finding and creating the process needs the 64-bit system folder. Redirection is a
+        // state of the whole thread, every file it opens included, so it is not left off for the
+        // minute the wait may take.
+        ScopedRedirectionOff redirection(redirectionOff);
+        StartHidden(cmdLine, &process);
+    }
     if (process == NULL) return false;
     DWORD waited = WaitForSingleObject(process, maxWaitMs);
     bool done = waited == WAIT_OBJECT_0;

@@ -9,4 +9,6 @@ bool RunHidden(wchar_t* cmdLine);
 // Starts the command, then waits until it has ended, but at most `maxWaitMs`; a command still
 // running then is left to run and traced as "[Timeout]...", and one that ended with an exit code
 // other than 0 as "[Exit code]...". True when it was started, ended within the wait and exited 0.
-bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs);
+// With `redirectionOff`, WOW64 file-system redirection is off while the program is found and
+// started (ScopedRedirectionOff), and on again before the wait.
+bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff);

@@ -148,10 +148,9 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
         }
     }
 
-    // Only the creation of the process needs the 64-bit system folder.
-    ScopedRedirectionOff redirection(redirectionOff);
     // An export that could not start or had not ended when the wait did may have saved nothing.
-    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS))
+    // Redirection is off only while netsh is found and started.
+    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff))
         NoteProfileHandled();
     else
         NoteWorkLeftUndone();

@@ -72,7 +72,7 @@ protected:
     static std::vector<std::string> Seq() {
         std::vector<std::string> out;
         for (const winsim::Event& e : winsim::Events(
-                 {"module", "getproc", "redirect-off", "redirect-on", "find-first", "process", "sleep"}))
+                 {"module", "getproc", "redirect-off", "redirect-on", "find-first", "process", "sleep", "wait"}))
             out.push_back(e.detail.empty() ? e.kind : e.kind + " " + e.detail);
         return out;
     }
@@ -98,13 +98,17 @@ protected:
 
 class WlanTransferCodes : public WlanTransferSim, public ::testing::WithParamInterface<int> {};
 
-TEST_P(WlanTransferCodes, ExportRunsItsOneCommandInsideTheRedirectionAndNeverWaits) {
+TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsAfterIt) {
     const int code = GetParam();
     code_ = code;
 
     EXPECT_TRUE(Run("/b"));
 
-    EXPECT_EQ(Seq(), Wrapped(code, {std::string("process ") + kExport})) << winsim::DumpTimeline();
+    // Redirection is a state of the whole thread: it is on again before the wait, which may take
+    // a minute.
+    std::vector<std::string> expected = Wrapped(code, {std::string("process ") + kExport});
+    expected.push_back(std::string("wait 0 ended ") + kExport);
+    EXPECT_EQ(Seq(), expected) << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 1u);
     EXPECT_EQ(winsim::Processes()[0].redirectionOff, IsWow64Code(code));
     EXPECT_FALSE(winsim::RedirectionOff());
