@@ -11,8 +11,9 @@ enum {
 };
 
 // The same limits for wide text, in characters: a path of at most 259 characters, a command line
-// of at most 599.
-enum { TEXT_CHARS = MAX_PATH, COMMAND_CHARS = 600 };
+// of at most 599. A program's file name ("netsh.exe", "devcon.exe"), taken from the first word of
+// a command line, has at most 63.
+enum { TEXT_CHARS = MAX_PATH, COMMAND_CHARS = 600, PROGRAM_NAME_CHARS = 64 };
 
 // The mode text of the command line: its first two characters.
 struct ModeText {

@@ -4,11 +4,14 @@
 #include "process/program_path.h"
 
 #include "platform/ascii_case.h"
+#include "platform/texts.h"
 #include "platform/wide_text.h"
 
 namespace {
 
-enum { NAME_CHARS = 64, PATH_VARIABLE_CHARS = 32768 };  // an environment variable holds at most 32767
+// The system's own limit, not one of the tool's texts: an environment variable holds at most 32767
+// characters.
+enum { PATH_VARIABLE_CHARS = 32768 };
 
 bool IsFile(const wchar_t* path) {
     DWORD attributes = GetFileAttributesW(path);
@@ -93,8 +96,8 @@ DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]) {
         ++nameLength;
     }
     if (nameLength == 0) return ERROR_FILE_NOT_FOUND;
-    wchar_t fileName[NAME_CHARS];
-    WideLine name(fileName, NAME_CHARS);
+    wchar_t fileName[PROGRAM_NAME_CHARS];
+    WideLine name(fileName, PROGRAM_NAME_CHARS);
     name.Add(cmdLine, nameLength).AddAscii(hasDot ? "" : ".exe");
     if (!name.Fits()) return ERROR_FILE_NOT_FOUND;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/texts.h"
 #include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "process/program_path.h"
@@ -13,8 +14,6 @@
 #include "process/trace.h"
 
 namespace {
-
-enum { NAME_CHARS = 64 };
 
 // Starts the command and traces it; hands the child's process handle to a caller that asks for
 // it (null when the start failed).
@@ -83,10 +82,10 @@ bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff) {
     } else if (waited == WAIT_OBJECT_0) {
         // A program that ended says by its exit code whether it did its work: netsh's export
         // ends with 1 when, for one, the interface or the folder is not there.
-        wchar_t program[NAME_CHARS];
+        wchar_t program[PROGRAM_NAME_CHARS];
         size_t nameLength = 0;
         while (cmdLine[nameLength] != L'\0' && cmdLine[nameLength] != L' ') ++nameLength;
-        WideLine(program, NAME_CHARS).Add(cmdLine, nameLength);
+        WideLine(program, PROGRAM_NAME_CHARS).Add(cmdLine, nameLength);
         char detail[96];
         DWORD exitCode = 0;
         if (!GetExitCodeProcess(process, &exitCode)) {

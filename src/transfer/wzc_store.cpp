@@ -10,6 +10,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/handles.h"
+#include "platform/texts.h"
 #include "process/run_status.h"
 #include "process/trace.h"
 
@@ -18,27 +19,25 @@ namespace {
 const char SERVICE_KEY[] = "Software\\Microsoft\\WZCSVC";
 const char INTERFACES_KEY[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
 
-enum { PATH_BYTES = 260, NAME_BYTES = 260 };
-
 // A handful of reads is enough for any value that is not being rewritten under our feet; a
 // registry that keeps answering "more data" ends the move instead of holding the run forever.
 enum { MAX_READS_PER_VALUE = 8 };
 
 // Finds the first subkey of the interfaces key whose name begins with the instance ID and puts
-// its name, as enumerated, into `subkey` (NAME_BYTES). False when there is none or the key
+// its name, as enumerated, into `subkey` (TEXT_BYTES). False when there is none or the key
 // cannot be read.
 bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
     ScopedKey interfaces;
     if (interfaces.Open(HKEY_LOCAL_MACHINE, INTERFACES_KEY, KEY_READ) != ERROR_SUCCESS) return false;
     for (DWORD index = 0;; ++index) {
-        char name[NAME_BYTES];
+        char name[TEXT_BYTES];
         memset(name, 0, sizeof name);
         DWORD length = sizeof name;
         if (RegEnumKeyExA(interfaces.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
-        name[NAME_BYTES - 1] = '\0';
+        name[TEXT_BYTES - 1] = '\0';
         if (MatchesPrefix(name, instanceId)) {
-            memcpy(subkey, name, NAME_BYTES);
+            memcpy(subkey, name, TEXT_BYTES);
             return true;
         }
     }
@@ -73,10 +72,10 @@ void BackupWzcProfiles(const char* instanceId) {
     if (!UsableInstanceId(instanceId)) return;
     const char* what = "WZC backup";
     const char* where = "interface key";
-    char subkey[NAME_BYTES];
+    char subkey[TEXT_BYTES];
     if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
 
-    char path[PATH_BYTES];
+    char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
     int n = snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, subkey);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
@@ -98,7 +97,7 @@ void RestoreWzcProfiles(const char* instanceId) {
     const char* where = "service key";
     // Finding the subkey only proves the adapter has an interface key; the values go to the key
     // named by the caller's instance ID.
-    char subkey[NAME_BYTES];
+    char subkey[TEXT_BYTES];
     if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
 
     ScopedKey source;
@@ -153,7 +152,7 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
 }
 
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
-    char path[PATH_BYTES];
+    char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
     int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
                            : snprintf(path, sizeof path, "%s", SERVICE_KEY);
