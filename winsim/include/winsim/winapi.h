@@ -405,6 +405,10 @@ typedef SYSTEMTIME* LPSYSTEMTIME;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
+// The functions have C linkage, as Windows gives its API: each symbol is the plain name, and
+// no two functions may share a name (no overloads).
+extern "C" {
+
 // Registry.
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
@@ -505,3 +509,5 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+
+}  // extern "C"
