@@ -971,8 +971,9 @@ LPSTR WINAPI GetCommandLineA() {
 // ---- The wide forms ---------------------------------------------------------------------------------
 //
 // Names are kept as UTF-8 (the control functions take them so); a wide call converts its texts
-// and does its work through the ANSI twin, counted under its own name. The ANSI calls take their
-// texts as they are, so a test's ASCII names read the same both ways.
+// and does its work through the ANSI twin, counted under its own name, or shares one body with it
+// (the calls that hand texts out, above). The ANSI calls take their texts as they are, so a test's
+// ASCII names read the same both ways.
 
 namespace {
 
