@@ -12,7 +12,8 @@
 #
 # CORVANE_PACKAGE_BUILD_DIR builds somewhere other than build/win32; CORVANE_JOBS sets the
 # build's parallelism (2 by default). The check fails unless the zip holds exactly the four
-# files, at its top level, the programs are 32-bit Windows images and both text files have
+# files, at its top level, the programs are 32-bit Windows images that Windows XP SP2 loads (the
+# release images' own check, tests/release/check_pe.sh) and both text files have
 # Windows line ends throughout (Notepad on Windows XP shows bare line feeds as one long line).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,14 +29,14 @@ fail() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The machine field of a PE image: "014c" for i386. Empty when the file is no PE image.
-pe_machine() {
-  local file=$1 offset
-  [ "$(head -c 2 "$file" | od -An -c | tr -d ' ')" = MZ ] || return 0
-  offset=$(od -An -t u4 -j 60 -N 4 "$file" | tr -d ' ')
-  [ -n "$offset" ] || return 0
-  [ "$(od -An -c -j "$offset" -N 4 "$file" | tr -d ' ')" = 'PE\0\0' ] || return 0
-  od -An -t x2 -j $((offset + 4)) -N 2 "$file" | tr -d ' '
+# The release images' own check (tests/release/check_pe.sh): a 32-bit (i386) Windows GUI image
+# that loads on Windows XP SP2, its imports all on the XP list. Quiet when it passes; what it
+# found wrong when it fails. CORVANE_OBJDUMP names the objdump that reads the image.
+objdump=${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}
+pe_problems() {
+  local out
+  out=$(bash "$root/tests/release/check_pe.sh" "$objdump" "$1" "$root/tests/release/xp_sp2_imports.txt" 2>&1) ||
+    printf '%s\n' "$out"
 }
 
 # True when every line of the file ends in CR LF, the last one included.
@@ -59,15 +60,19 @@ check_zip() {
     exit 1
   fi
 
-  local unpacked=$scratch/unpacked problems=()
+  local unpacked=$scratch/unpacked problems=() pe
   rm -rf "$unpacked"
   mkdir -p "$unpacked"
-  (cd "$unpacked" && cmake -E tar xf "$(cd "$(dirname "$zip")" && pwd)/$name") || fail "$name: cannot be unpacked"
+  # The zip's full path, taken before moving into the unpacking folder: a relative one given on
+  # the command line would be looked for there.
+  zip=$(cd "$(dirname "$zip")" && pwd)/$name
+  (cd "$unpacked" && cmake -E tar xf "$zip") || fail "$name: cannot be unpacked"
   for f in "${FILES[@]}"; do
     if [ ! -s "$unpacked/$f" ]; then
       problems+=("$f is empty")
     elif [[ "$f" == *.exe ]]; then
-      if [ "$(pe_machine "$unpacked/$f")" != 014c ]; then problems+=("$f is not a 32-bit (i386) Windows image"); fi
+      pe=$(pe_problems "$unpacked/$f")
+      if [ -n "$pe" ]; then problems+=("$f is not a 32-bit (i386) Windows image that Windows XP SP2 loads:"$'\n'"$(sed 's/^/    /' <<<"$pe")"); fi
     elif ! crlf_throughout "$unpacked/$f"; then
       problems+=("$f has lines that do not end in CR LF")
     fi

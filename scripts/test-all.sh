@@ -36,25 +36,33 @@ figure() {
   figure_starts+=("$2")
   figure_rests+=("$3")
 }
-for target in cmdline adapter_lookup netsh_commands wzc_store trace; do
-  figure asan "fuzz_$target: " 'Done [0-9]+ runs[^;]*; 0 crash input\(s\)'
+# Every fuzzer runs on its own seed folder (fuzz/CMakeLists.txt), so the folders name them all.
+# [1-9][0-9]{6,} is a million executions or more.
+for seeds in fuzz/corpus/*/; do
+  figure asan "fuzz_$(basename "$seeds"): " 'Done [1-9][0-9]{6,} runs[^;]*; 0 crash input\(s\)'
 done
 figure native '\[ fault sweep \] ' \
   '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending'
 figure native '\[ wzc property \] ' '[1-9][0-9]* cases tried, each with a fault'
 figure native 'clang-tidy: ' '0 findings'
 figure native 'cppcheck: ' '0 findings'
-# Where this kernel runs no 32-bit code the 32-bit image runs in an emulated machine, which leaves
-# the interrupted runs to the 64-bit image (tests/e2e/CMakeLists.txt says which scenarios run there).
+# How the 32-bit image runs here, asked once: the win32 preset's configuration is handed the same
+# answer, so the tests it sets up and the figures wanted of them agree. Where this kernel runs no
+# 32-bit code the image runs in an emulated machine, which leaves the interrupted runs to the
+# 64-bit image (tests/e2e/CMakeLists.txt says which scenarios run there).
 win32_runner=$(bash scripts/wow64-machine runner) || exit 1
+export CORVANE_WIN32_RUNNER=$win32_runner
 figure win32 '\[ 32-bit runs \] ' '(WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
-[ "$win32_runner" = emulated ] ||
-  figure win32 '\[ interrupted runs \] ' '[1-9][0-9]* trials, [1-9][0-9]* killed midway, 0 lost profiles \(32-bit image\)'
-figure win64 '\[ interrupted runs \] ' '[1-9][0-9]* trials, [1-9][0-9]* killed midway, 0 lost profiles \(64-bit image\)'
-figure win32 '\[ version matrix win32 \] ' '[a-z0-9]+ [0-9]+(, [a-z0-9]+ [0-9]+)*$'
-figure win64 '\[ version matrix win64 \] ' '[a-z0-9]+ [0-9]+(, [a-z0-9]+ [0-9]+)*$'
-figure win32 'ok corvane\.exe: ' 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
-figure win32 'ok corvane-trace\.exe: ' 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
+for preset in win32 win64; do
+  bits=${preset#win}
+  [ "$preset/$win32_runner" = win32/emulated ] ||
+    figure "$preset" '\[ interrupted runs \] ' \
+      "[1-9][0-9]* trials, [1-9][0-9]* killed midway, 0 lost profiles \\($bits-bit image\\)"
+  figure "$preset" "\\[ version matrix $preset \\] " '[a-z0-9]+ [0-9]+(, [a-z0-9]+ [0-9]+)*$'
+done
+for image in corvane corvane-trace; do
+  figure win32 "ok $image\\.exe: " 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
+done
 figure win32 '\[ image \] ' 'corvane\.exe [0-9]+\.[0-9] KiB \(limit [0-9]+ KiB\)'
 
 run_preset() {
@@ -69,7 +77,7 @@ run_preset() {
   fi
   # In the emulated machine the 32-bit tests run in one boot before CTest hands on their results;
   # run here, its progress shows as it comes (CTest would show it only at the end).
-  if [ "$preset" = win32 ] && [ "$(cat build/win32/corvane-win32-runner 2>/dev/null)" = emulated ]; then
+  if [ "$preset/$win32_runner" = win32/emulated ]; then
     echo "=== win32: the 32-bit tests in the emulated machine (this kernel runs no 32-bit code, or CORVANE_WIN32_RUNNER=emulated)"
     bash scripts/wow64-machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
   fi
@@ -135,11 +143,6 @@ check_figures() {
         fail_gate "figure missing: ${figure_starts[$i]}${figure_rests[$i]}"
     done
   done
-  # Every fuzz target past a million executions.
-  local name runs
-  while read -r name runs; do
-    [ "$runs" -ge 1000000 ] || fail_gate "figure: $name had $runs runs, at least 1000000 wanted"
-  done < <(grep -oE '^fuzz_[a-z_]+: Done [0-9]+ runs' build/figures.txt | sed -E 's/: Done ([0-9]+) runs/ \1/')
 }
 
 clear_results

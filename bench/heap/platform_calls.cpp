@@ -1,4 +1,4 @@
-// The wrapped seam of the heap benchmark. The link (-Wl,--wrap, symbols from platform_calls.def)
+// The wrapped seam of the heap benchmark. The link (-Wl,--wrap, names from platform_calls.def)
 // sends every call that the tool's own objects make into winsim through one of these functions,
 // which raises the platform depth for the time of the call. The tool's library is linked as it
 // is built for the tests; nothing in it is recompiled or changed for counting.
@@ -37,16 +37,18 @@ int g_unguarded = 0;
 
 int UnguardedCallbacks() { return g_unguarded; }
 
-#define CALL(type, name, symbol, params, args)                      \
-    decltype(::name) Real_##name __asm__("__real_" symbol);          \
-    decltype(::name) Wrap_##name __asm__("__wrap_" symbol);          \
-    type Wrap_##name params {                                       \
-        InPlatform scope;                                           \
-        return Real_##name args;                                    \
+// Real_X and Wrap_X are the link's __real_X and __wrap_X: winsim's own X, and what the tool's
+// calls of X reach instead.
+#define CALL(type, name, params, args)                      \
+    decltype(::name) Real_##name __asm__("__real_" #name);  \
+    decltype(::name) Wrap_##name __asm__("__wrap_" #name);  \
+    type Wrap_##name params {                               \
+        InPlatform scope;                                   \
+        return Real_##name args;                            \
     }
-#define HAND(type, name, symbol)                                    \
-    decltype(::name) Real_##name __asm__("__real_" symbol);          \
-    decltype(::name) Wrap_##name __asm__("__wrap_" symbol);
+#define HAND(type, name)                                    \
+    decltype(::name) Real_##name __asm__("__real_" #name);  \
+    decltype(::name) Wrap_##name __asm__("__wrap_" #name);
 #include "platform_calls.def"
 #undef CALL
 #undef HAND

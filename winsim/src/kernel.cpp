@@ -635,71 +635,98 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     return e->dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
 
-DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR lpFilename, DWORD nSize) {
-    if (DWORD e = detail::Enter("GetModuleFileNameA")) {
-        SetLastError(e);
-        return 0;
-    }
-    if (k().forcedModuleError || k().forcedModuleLength) {
-        SetLastError(k().forcedModuleError);
-        DWORD n = std::min(k().forcedModuleLength, nSize);
-        if (n && lpFilename) {
-            std::memcpy(lpFilename, k().moduleFileName.c_str(), std::min<size_t>(n, k().moduleFileName.size()));
-            if (n < nSize) lpFilename[n] = 0;
-        }
-        return n;
-    }
-    const std::string& p = k().moduleFileName;
-    if (nSize == 0) return 0;
-    if (p.size() >= nSize) {
-        // As XP does: the buffer filled to its size and, there, no terminator.
-        std::memcpy(lpFilename, p.c_str(), nSize);
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    std::memcpy(lpFilename, p.c_str(), p.size() + 1);
-    return static_cast<DWORD>(p.size());
+// The ANSI and the wide form of each call below share one body, whose `function` names the form
+// called (it is what the call is counted and faulted under). winsim keeps its texts as UTF-8: an
+// ANSI call gives them as they are, a wide one converted, and counts in its own characters.
+namespace {
+
+const std::string& InCallerChars(const std::string& utf8, LPSTR) { return utf8; }
+std::wstring InCallerChars(const std::string& utf8, LPWSTR) { return detail::Wide(utf8); }
+
+// Up to `size` characters of `text` into `out`, and a terminator after them where `size` leaves
+// room: the way GetModuleFileName fills a buffer.
+template <typename Char>
+void FillBuffer(const std::basic_string<Char>& text, Char* out, DWORD size) {
+    size_t n = std::min<size_t>(text.size(), size);
+    std::copy(text.begin(), text.begin() + static_cast<long>(n), out);
+    if (n < size) out[n] = 0;
 }
 
-// Both folder functions: the length without the terminator, or the size needed (terminator
-// included) when the buffer is too small, or 0 with the last error on failure.
-static UINT CopyFolder(const char* function, const char* folder, LPSTR buffer, UINT size) {
+// The length without the terminator, or the size needed (terminator included) when the buffer
+// is too small: the way the folder and environment calls answer.
+template <typename Char>
+DWORD GiveText(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
+    DWORD length = static_cast<DWORD>(text.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    FillBuffer(text, buffer, size);
+    return length;
+}
+
+// The length without the terminator, or the buffer filled to its size without a terminator (as
+// XP does) and ERROR_INSUFFICIENT_BUFFER.
+template <typename Char>
+DWORD ModuleFileName(const char* function, Char* buffer, DWORD size) {
     if (DWORD e = detail::Enter(function)) {
         SetLastError(e);
         return 0;
     }
-    UINT length = static_cast<UINT>(std::strlen(folder));
-    if (buffer == nullptr || size <= length) return length + 1;
-    std::memcpy(buffer, folder, length + 1);
-    return length;
+    const auto& path = InCallerChars(k().moduleFileName, buffer);
+    if (k().forcedModuleError || k().forcedModuleLength) {
+        SetLastError(k().forcedModuleError);
+        DWORD n = std::min(k().forcedModuleLength, size);
+        if (n && buffer) FillBuffer(path.substr(0, n), buffer, size);
+        return n;
+    }
+    if (size == 0) return 0;
+    FillBuffer(path, buffer, size);
+    if (path.size() >= size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    return static_cast<DWORD>(path.size());
 }
 
-UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-    return CopyFolder("GetSystemDirectoryA", kSystemFolder, lpBuffer, uSize);
-}
-
-UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
-    return CopyFolder("GetWindowsDirectoryA", kWindowsFolder, lpBuffer, uSize);
-}
-
-DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
-    if (DWORD e = detail::Enter("GetEnvironmentVariableA")) {
+template <typename Char>
+UINT Folder(const char* function, const char* folder, Char* buffer, UINT size) {
+    if (DWORD e = detail::Enter(function)) {
         SetLastError(e);
         return 0;
     }
-    auto it = k().environment.find(detail::Upper(lpName ? lpName : ""));
+    return GiveText(InCallerChars(folder, buffer), buffer, size);
+}
+
+template <typename Char>
+DWORD Environment(const char* function, const std::string& name, Char* buffer, DWORD size) {
+    if (DWORD e = detail::Enter(function)) {
+        SetLastError(e);
+        return 0;
+    }
+    auto it = k().environment.find(detail::Upper(name));
     if (it == k().environment.end()) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    DWORD length = static_cast<DWORD>(it->second.size());
-    if (lpBuffer == nullptr || nSize <= length) return length + 1;
-    std::memcpy(lpBuffer, it->second.c_str(), length + 1);
-    return length;
+    return GiveText(InCallerChars(it->second, buffer), buffer, size);
 }
 
-// Only process handles are waited on here. The clock moves to the process's end or to the
-// bound, whichever comes first, and the world's scheduled changes happen on the way.
+}  // namespace
+
+DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR lpFilename, DWORD nSize) {
+    return ModuleFileName("GetModuleFileNameA", lpFilename, nSize);
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return Folder("GetSystemDirectoryA", kSystemFolder, lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return Folder("GetWindowsDirectoryA", kWindowsFolder, lpBuffer, uSize);
+}
+
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+    return Environment("GetEnvironmentVariableA", lpName ? lpName : "", lpBuffer, nSize);
+}
+
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     if (DWORD e = detail::Enter("WaitForSingleObject")) {
         SetLastError(e);
@@ -944,17 +971,11 @@ LPSTR WINAPI GetCommandLineA() {
 // ---- The wide forms ---------------------------------------------------------------------------------
 //
 // Names are kept as UTF-8 (the control functions take them so); a wide call converts its texts
-// and does its work through the ANSI twin, counted under its own name. The ANSI calls take their
-// texts as they are, so a test's ASCII names read the same both ways.
+// and does its work through the ANSI twin, counted under its own name, or shares one body with it
+// (the calls that hand texts out, above). The ANSI calls take their texts as they are, so a test's
+// ASCII names read the same both ways.
 
 namespace {
-
-// `n` characters of `text` into a buffer of `size`, the way GetModuleFileNameW fills one.
-void CopyWide(const std::wstring& text, LPWSTR out, DWORD size) {
-    size_t n = std::min<size_t>(text.size(), size);
-    std::copy(text.begin(), text.begin() + static_cast<long>(n), out);
-    if (n < size) out[n] = 0;
-}
 
 template <typename Call>
 auto AsWide(const char* name, Call call) -> decltype(call()) {
@@ -1076,65 +1097,20 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     return AsWide("GetFileAttributesW", [&] { return GetFileAttributesA(path.c_str()); });
 }
 
-// As the ANSI form: the length without the terminator, or the buffer filled to its size without
-// a terminator (as XP does) and ERROR_INSUFFICIENT_BUFFER; in characters.
 DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR lpFilename, DWORD nSize) {
-    if (DWORD e = detail::Enter("GetModuleFileNameW")) {
-        SetLastError(e);
-        return 0;
-    }
-    std::wstring p = detail::Wide(k().moduleFileName);
-    if (k().forcedModuleError || k().forcedModuleLength) {
-        SetLastError(k().forcedModuleError);
-        DWORD n = std::min(k().forcedModuleLength, nSize);
-        if (n && lpFilename) CopyWide(p.substr(0, n), lpFilename, nSize);
-        return n;
-    }
-    if (nSize == 0) return 0;
-    if (p.size() >= nSize) {
-        CopyWide(p, lpFilename, nSize);
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    CopyWide(p, lpFilename, nSize);
-    return static_cast<DWORD>(p.size());
-}
-
-static UINT CopyFolderW(const char* function, const char* folder, LPWSTR buffer, UINT size) {
-    if (DWORD e = detail::Enter(function)) {
-        SetLastError(e);
-        return 0;
-    }
-    std::wstring text = detail::Wide(folder);
-    UINT length = static_cast<UINT>(text.size());
-    if (buffer == nullptr || size <= length) return length + 1;
-    CopyWide(text, buffer, size);
-    return length;
+    return ModuleFileName("GetModuleFileNameW", lpFilename, nSize);
 }
 
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-    return CopyFolderW("GetSystemDirectoryW", kSystemFolder, lpBuffer, uSize);
+    return Folder("GetSystemDirectoryW", kSystemFolder, lpBuffer, uSize);
 }
 
 UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-    return CopyFolderW("GetWindowsDirectoryW", kWindowsFolder, lpBuffer, uSize);
+    return Folder("GetWindowsDirectoryW", kWindowsFolder, lpBuffer, uSize);
 }
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
-    if (DWORD e = detail::Enter("GetEnvironmentVariableW")) {
-        SetLastError(e);
-        return 0;
-    }
-    auto it = k().environment.find(detail::Upper(detail::Utf8(lpName)));
-    if (it == k().environment.end()) {
-        SetLastError(ERROR_ENVVAR_NOT_FOUND);
-        return 0;
-    }
-    std::wstring value = detail::Wide(it->second);
-    DWORD length = static_cast<DWORD>(value.size());
-    if (lpBuffer == nullptr || nSize <= length) return length + 1;
-    CopyWide(value, lpBuffer, nSize);
-    return length;
+    return Environment("GetEnvironmentVariableW", detail::Utf8(lpName), lpBuffer, nSize);
 }
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {

@@ -298,24 +298,46 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
     return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                                LPDWORD lpcbData) {
-    if (DWORD e = detail::Enter("RegQueryValueExA")) return static_cast<LSTATUS>(e);
+namespace {
+
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Both forms of RegQueryValueEx; `function` names the one called. Text values are kept as their
+// writer gave their bytes; the wide form gives them as UTF-8 turned into wide characters of the
+// host's size (an ASCII text reads the same either way).
+LSTATUS QueryValue(const char* function, bool wide, HKEY hKey, const char* name, LPDWORD lpType, LPBYTE lpData,
+                   LPDWORD lpcbData) {
+    if (DWORD e = detail::Enter(function)) return static_cast<LSTATUS>(e);
     Key* k;
     if (LSTATUS rc = Usable(hKey, KEY_QUERY_VALUE, &k)) return rc;
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-    Value* v = FindValue(k, lpValueName);
+    Value* v = FindValue(k, name);
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = v->type;
-    DWORD size = static_cast<DWORD>(v->data.size());
+    const std::vector<BYTE>* data = &v->data;
+    std::vector<BYTE> wideText;
+    if (wide && IsTextType(v->type)) {
+        std::wstring text = detail::Wide(std::string(v->data.begin(), v->data.end()));
+        wideText.assign(reinterpret_cast<const BYTE*>(text.data()),
+                        reinterpret_cast<const BYTE*>(text.data()) + text.size() * sizeof(wchar_t));
+        data = &wideText;
+    }
+    DWORD size = static_cast<DWORD>(data->size());
     if (!lpcbData) return ERROR_SUCCESS;
     if (lpData && *lpcbData < size) {
         *lpcbData = size;
         return ERROR_MORE_DATA;
     }
-    if (lpData && size) std::memcpy(lpData, v->data.data(), size);
+    if (lpData && size) std::memcpy(lpData, data->data(), size);
     *lpcbData = size;
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                                LPDWORD lpcbData) {
+    return QueryValue("RegQueryValueExA", false, hKey, lpValueName, lpType, lpData, lpcbData);
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
@@ -388,41 +410,13 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
     return ERROR_INVALID_HANDLE;
 }
 
-namespace {
-
-bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
-
-}  // namespace
-
-// Text values are kept as their writer gave their bytes; the wide calls take and give them as
-// UTF-8 (an ASCII text reads the same either way), in wide characters of the host's size.
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
-    if (DWORD e = detail::Enter("RegQueryValueExW")) return static_cast<LSTATUS>(e);
-    Key* k;
-    if (LSTATUS rc = Usable(hKey, KEY_QUERY_VALUE, &k)) return rc;
-    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     std::string name = detail::Utf8(lpValueName);
-    Value* v = FindValue(k, name.c_str());
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    if (lpType) *lpType = v->type;
-    std::vector<BYTE> data = v->data;
-    if (IsTextType(v->type)) {
-        std::wstring text = detail::Wide(std::string(data.begin(), data.end()));
-        data.assign(reinterpret_cast<const BYTE*>(text.data()),
-                    reinterpret_cast<const BYTE*>(text.data()) + text.size() * sizeof(wchar_t));
-    }
-    DWORD size = static_cast<DWORD>(data.size());
-    if (!lpcbData) return ERROR_SUCCESS;
-    if (lpData && *lpcbData < size) {
-        *lpcbData = size;
-        return ERROR_MORE_DATA;
-    }
-    if (lpData && size) std::memcpy(lpData, data.data(), size);
-    *lpcbData = size;
-    return ERROR_SUCCESS;
+    return QueryValue("RegQueryValueExW", true, hKey, name.c_str(), lpType, lpData, lpcbData);
 }
 
+// The wide form takes a text value in wide characters and keeps it as UTF-8.
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     std::string name = detail::Utf8(lpValueName);
     std::string bytes;

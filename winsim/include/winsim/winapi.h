@@ -254,33 +254,15 @@ struct SECURITY_ATTRIBUTES {
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
-struct STARTUPINFOA {
-    DWORD cb;
-    LPSTR lpReserved;
-    LPSTR lpDesktop;
-    LPSTR lpTitle;
-    DWORD dwX;
-    DWORD dwY;
-    DWORD dwXSize;
-    DWORD dwYSize;
-    DWORD dwXCountChars;
-    DWORD dwYCountChars;
-    DWORD dwFillAttribute;
-    DWORD dwFlags;
-    WORD wShowWindow;
-    WORD cbReserved2;
-    LPBYTE lpReserved2;
-    HANDLE hStdInput;
-    HANDLE hStdOutput;
-    HANDLE hStdError;
-};
-typedef STARTUPINFOA* LPSTARTUPINFOA;
+// The records that carry text come in an ANSI and a wide form, alike but for the character.
+namespace winsim {
 
-struct STARTUPINFOW {
+template <typename Char>
+struct StartupInfoOf {
     DWORD cb;
-    LPWSTR lpReserved;
-    LPWSTR lpDesktop;
-    LPWSTR lpTitle;
+    Char* lpReserved;
+    Char* lpDesktop;
+    Char* lpTitle;
     DWORD dwX;
     DWORD dwY;
     DWORD dwXSize;
@@ -296,6 +278,26 @@ struct STARTUPINFOW {
     HANDLE hStdOutput;
     HANDLE hStdError;
 };
+
+template <typename Char>
+struct FindDataOf {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    Char cFileName[MAX_PATH];
+    Char cAlternateFileName[14];
+};
+
+}  // namespace winsim
+
+typedef winsim::StartupInfoOf<CHAR> STARTUPINFOA;
+typedef STARTUPINFOA* LPSTARTUPINFOA;
+typedef winsim::StartupInfoOf<WCHAR> STARTUPINFOW;
 typedef STARTUPINFOW* LPSTARTUPINFOW;
 
 struct PROCESS_INFORMATION {
@@ -332,32 +334,9 @@ struct OSVERSIONINFOEXA {
 static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA is 148 bytes");
 static_assert(sizeof(OSVERSIONINFOEXA) == 156, "OSVERSIONINFOEXA is 156 bytes");
 
-struct WIN32_FIND_DATAA {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwReserved0;
-    DWORD dwReserved1;
-    CHAR cFileName[MAX_PATH];
-    CHAR cAlternateFileName[14];
-};
+typedef winsim::FindDataOf<CHAR> WIN32_FIND_DATAA;
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
-
-struct WIN32_FIND_DATAW {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwReserved0;
-    DWORD dwReserved1;
-    WCHAR cFileName[MAX_PATH];
-    WCHAR cAlternateFileName[14];
-};
+typedef winsim::FindDataOf<WCHAR> WIN32_FIND_DATAW;
 typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 
 struct COPYDATASTRUCT {
@@ -404,6 +383,10 @@ struct SYSTEMTIME {
 typedef SYSTEMTIME* LPSYSTEMTIME;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
+
+// The functions have C linkage, as Windows gives its API: each symbol is the plain name, and
+// no two functions may share a name (no overloads).
+extern "C" {
 
 // Registry.
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
@@ -505,3 +488,5 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+
+}  // extern "C"
