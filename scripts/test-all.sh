@@ -46,6 +46,7 @@ figure native '\[ fault sweep \] ' \
 figure native '\[ wzc property \] ' '[1-9][0-9]* cases tried, each with a fault'
 figure native 'clang-tidy: ' '0 findings'
 figure native 'cppcheck: ' '0 findings'
+figure native 'layers: ' '0 findings'
 # How the 32-bit image runs here, asked once: the win32 preset's configuration is handed the same
 # answer, so the tests it sets up and the figures wanted of them agree. Where this kernel runs no
 # 32-bit code the image runs in an emulated machine, which leaves the interrupted runs to the
