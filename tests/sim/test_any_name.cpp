@@ -23,13 +23,6 @@ const std::string kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC\xC5\x81\xC3\xB3" "d\xC5\xBA
 const std::string kToolDirAnsi = "C:\\Users\\?ukasz\\?\xF3" "d? Treiber";
 const std::string kConnectionAnsi = "Drahtlos ??cze";
 
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
-
 class AnyName : public WholeRunTest {
 protected:
     void SetUp() override {
@@ -99,7 +92,7 @@ TEST_F(AnyName, XpRestoreStartsDevconFromTheToolsOwnFolder) {
     ASSERT_EQ(Commands(), (std::vector<std::string>{"devcon rescan", "devcon disable *PID_BBBB*",
                                                      "devcon enable *PID_BBBB*"}));
     for (const winsim::ProcessStart& p : winsim::Processes()) EXPECT_EQ(p.image, kToolDir + "\\devcon.exe");
-    EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, std::string(kInterfacesKey) + "\\" + kGuid, StaticName(0)));
+    EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(0)));
 }
 
 // The limits count characters: a folder path of 259 characters fits however many bytes its

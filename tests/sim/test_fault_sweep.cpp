@@ -23,13 +23,10 @@ namespace {
 
 const char kViewerClass[] = "TMainFrame";
 const char kViewerTitle[] = "TRACE Window";
-const char kBackupFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
 const size_t kProfileBytes = 890;  // every profile write stores the whole buffer
 // The watchdog's 91st tick, plus the longest restore that may have started just before it
 // (10 s and 3 s pauses on Windows XP).
 const DWORD kLatestEnd = 91000 + 13000 + 1000;
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
 
 // Documented values winsim's subset of the headers does not name.
 const DWORD kErrorNoSystemResources = 1450;
@@ -210,15 +207,8 @@ struct Outcome {
     std::vector<std::string> stuck, leaks, losses;
 };
 
-std::vector<std::string> TraceLines() {
-    std::vector<std::string> out;
-    for (const auto& line : winsim::CopyDataReceived(g_viewer))
-        out.emplace_back(line.payload.begin(), std::find(line.payload.begin(), line.payload.end(), 0));
-    return out;
-}
-
 bool Traced(const char* start) {
-    for (const std::string& line : TraceLines())
+    for (const std::string& line : Lines(g_viewer))
         if (line.rfind(start, 0) == 0) return true;
     return false;
 }
@@ -227,7 +217,7 @@ bool Traced(const char* start) {
 // tool says why it did less, and the why is the failure that was made to happen.
 bool TracedWithError(const char* tag, const Fault& f) {
     const std::string error = "error " + std::to_string(ErrorFor(f.function));
-    for (const std::string& line : TraceLines()) {
+    for (const std::string& line : Lines(g_viewer)) {
         if (line.rfind(tag, 0) != 0) continue;
         for (size_t at = line.find(error); at != std::string::npos; at = line.find(error, at + 1)) {
             size_t end = at + error.size();
@@ -244,7 +234,7 @@ const int kSilent = -2;
 int StoppedAt(const char* tag) {
     const std::string stopped = std::string(tag) + "stopped at Static#";
     const std::string unreached = std::string(tag) + "the profiles could not be reached";
-    for (const std::string& line : TraceLines()) {
+    for (const std::string& line : Lines(g_viewer)) {
         if (line.rfind(stopped, 0) == 0) return std::atoi(line.c_str() + stopped.size());
         if (line.rfind(unreached, 0) == 0) return kUnreached;
     }
@@ -254,7 +244,7 @@ int StoppedAt(const char* tag) {
 // The version code the run's first line reports, or -1 without one.
 int RunLineCode() {
     const std::string code = "version code ";
-    for (const std::string& line : TraceLines())
+    for (const std::string& line : Lines(g_viewer))
         if (line.rfind("[Run]", 0) == 0 && line.find(code) != std::string::npos)
             return std::atoi(line.c_str() + line.find(code) + code.size());
     return -1;
@@ -436,7 +426,7 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool 
         bool explained = (f.function == "GetModuleFileNameW" && Traced("[Refused]netsh profile transfer: ")) ||
                          TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
                          TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
-        for (const std::string& line : TraceLines())
+        for (const std::string& line : Lines(g_viewer))
             explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
                                       SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
         if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);

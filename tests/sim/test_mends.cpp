@@ -16,26 +16,9 @@ using namespace simtest;
 namespace {
 
 const std::string kToolDir = "C:\\Program Files\\Corvane";
-const std::string kBackupFolder = kToolDir + "\\ProfileBackup";
 const std::string kDownloads = "C:\\Users\\Public\\Downloads";
 const std::string kSystemNetsh = "C:\\Windows\\system32\\netsh.exe";
 const std::string kToolDevcon = kToolDir + "\\devcon.exe";
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.push_back(std::string(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0)));
-    return out;
-}
-
-std::vector<std::string> LinesStartingWith(HWND viewer, const std::string& head) {
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(viewer))
-        if (line.compare(0, head.size(), head) == 0) out.push_back(line);
-    return out;
-}
 
 class Mends : public WholeRunTest {
 protected:

@@ -160,7 +160,7 @@ std::vector<std::string> WholeRun(const OtherCase& c, const std::string& args) {
     winsim::SetWow64(c.wow64);
     InstallAdapter();
     for (int i = 0; i < 2; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i));
-    SetBinary(std::string(kInterfacesKey) + "\\" + kGuid, StaticName(5), Profile(5));
+    SetBinary(Ifc(), StaticName(5), Profile(5));
     winsim::AddFile(std::string(kFolder) + "\\a.xml");
     RunTool(args);
     std::vector<std::string> out;

@@ -12,16 +12,8 @@ using namespace simtest;
 
 namespace {
 
-const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
 const std::string kExport = "netsh wlan export profile folder=\"" + kBackupFolder +
                             "\" interface=\"Wireless Network Connection\"";
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
 
 class ProfileFolder : public WholeRunTest {
 protected:

@@ -17,8 +17,6 @@ const std::string kFind = std::to_string(TIMER_FIND_ADAPTER);
 const std::string kProbe = std::to_string(TIMER_PROBE_ADAPTER);
 const std::string kWatchdog = std::to_string(TIMER_WATCHDOG);
 
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
-
 // "t kind detail" for the events of the given kinds, so a run can be stated in one table.
 std::vector<std::string> Story(std::initializer_list<const char*> kinds) {
     std::vector<std::string> out;

@@ -2,7 +2,6 @@
 // work says why in its last one. Between them the two lines of each started command stay a pair.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,17 +12,6 @@
 using namespace simtest;
 
 namespace {
-
-const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
 
 bool IsStartLine(const std::string& line) {
     return line.rfind("[CreateProcess]cmdLine=", 0) == 0 || line.rfind("result=", 0) == 0;
