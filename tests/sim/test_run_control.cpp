@@ -343,6 +343,25 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoRun,
                                            UnknownCase{"b USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
                                            UnknownCase{"/r"}));
 
+// A command line that ends in a blank would look up the first adapter listed, another one than
+// meant. It is refused like a line without a blank: the rescan, then the end, nothing looked up.
+TEST_F(RunControl, EmptyPrefixEndsAtOnceWithNothingLookedUpOrMoved) {
+    for (const char* args : {"/b ", "/r ", "/b    ", "/r USB\\VID_AAAA&PID_BBBB "}) {
+        SCOPED_TRACE(args);
+        winsim::Reset();
+        SetWindows(5, 1);
+        InstallAdapter();
+        for (int i = 0; i < 2; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
+        SetBinary(kServiceKey, StaticName(5), Profile(5));
+        RunTool(args);
+        EXPECT_EQ(Commands(), std::vector<std::string>{"devcon rescan"});
+        EXPECT_EQ(EndTime(), 0u);
+        EXPECT_TRUE(RunEvents({"reg-open", "reg-set", "reg-delete", "timer-set"}).empty()) << winsim::DumpTimeline();
+        EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc()).size(), 2u);
+        EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(5)));
+    }
+}
+
 TEST_F(RunControl, RestoreWhoseTimersCannotBeArmedEndsInsteadOfWaitingForEver) {
     SetWindows(5, 1);
     InstallAdapter();
