@@ -439,7 +439,7 @@ TEST_F(WlanTransferRun, BackupWaitsBetweenTheExportsStartAndTheEnd) {
 
 struct ListingCase {
     const char* name;
-    int failingNext;              // which FindNextFileA call fails
+    int failingNext;              // which FindNextFileW call fails
     DWORD error;
     std::vector<std::string> added;   // in the order netsh is asked
     const char* line;                 // the "[Incomplete]" line, or null
