@@ -14,6 +14,8 @@ using namespace simtest;
 
 namespace {
 
+// Each name beside its readable spelling, which the formatter would part by splitting the literals.
+// clang-format off
 // UTF-8, as winsim spells every name.
 const std::string kToolDir = "C:\\Users\\\xC5\x81ukasz\\\xC5\x81\xC3\xB3" "d\xC5\xBA Treiber";  // Łukasz, Łódź
 const std::string kConnectionName = "Drahtlos \xC5\x81\xC4\x85" "cze";                              // Łącze
@@ -22,6 +24,7 @@ const std::string kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC\xC5\x81\xC3\xB3" "d\xC5\xBA
 // The same names as the trace viewer receives them: é and ó are in Windows-1252, the rest is not.
 const std::string kToolDirAnsi = "C:\\Users\\?ukasz\\?\xF3" "d? Treiber";
 const std::string kConnectionAnsi = "Drahtlos ??cze";
+// clang-format on
 
 class AnyName : public WholeRunTest {
 protected:

@@ -53,6 +53,8 @@ TEST_P(BackupFolder, IsMadeWhenMissingBeforeTheExport) {
     EXPECT_EQ(winsim::FileExists(kBackupFolder), c.shipped || c.createError == 0);
 }
 
+// A table, each case on a row or two, which the formatter would stretch to a line a field.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupFolder,
     ::testing::Values(
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Not saved]the profile folder " + kBackupFolder + " was missing and could not be made: error 5"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The export then writes into the new folder: the folder exists when netsh starts.
 TEST_F(ProfileFolder, TheNewFolderIsThereWhenNetshStarts) {

@@ -69,6 +69,8 @@ void ShippedFolder() {
 
 std::vector<RunLineCase> Cases() {
     const std::string longLine = "/b " + std::string(300, 'A');
+    // A table, each case on a row or two, which the formatter would stretch to a line a field.
+    // clang-format off
     return {
         // Runs that do their work say only what they will do.
         {"XpBackup", 5, 1, "/b USB\\VID_AAAA&PID_BBBB", XpAdapterWithProfiles, {kRun8}},
@@ -154,6 +156,7 @@ std::vector<RunLineCase> Cases() {
          {"[Run]mode \"/B\", version code 16, /newer, prefix USB\\VID_AAAA&PID_BBBB",
           "[Refused]command line: the mode \"/B\" is neither /b nor /r"}},
     };
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunLines, ::testing::ValuesIn(Cases()),

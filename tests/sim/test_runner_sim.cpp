@@ -238,6 +238,8 @@ std::vector<SearchCase> SearchCases() {
     const std::string sysDevcon = "C:\\Windows\\system32\\devcon.exe";
     const std::string winDevcon = "C:\\Windows\\devcon.exe";
     const std::string planted = kDownloads + "\\devcon.exe";
+    // A table, each case on a row or two, which the formatter would stretch to a line a field.
+    // clang-format off
     return {
         {"DevconBesideTheToolFirst", "devcon rescan", {}, {sysDevcon, planted}, nullptr, kToolDevcon.c_str()},
         {"DevconFromTheSystemFolder", "devcon rescan", {kToolDevcon}, {sysDevcon, winDevcon, planted}, nullptr,
@@ -261,6 +263,7 @@ std::vector<SearchCase> SearchCases() {
          {kSystemNetsh}, {kToolDir + "\\netsh.exe", kDownloads + "\\netsh.exe", "D:\\Tools\\netsh.exe"}, "D:\\Tools",
          nullptr},
     };
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramSearch, ::testing::ValuesIn(SearchCases()),

@@ -216,6 +216,8 @@ std::string Dir(size_t length) { return "D:\\" + std::string(length - 3, 'd'); }
 std::vector<RefusalCase> RefusalCases() {
     std::vector<RefusalCase> cases;
     const std::string quoted = "Home \"Lab\" Net";
+    // A table, each case on a row or two, which the formatter would stretch to a line a field.
+    // clang-format off
     cases.push_back({"ExportConnectionWithQuote", kExe, quoted, {}, "/b", false, {}, {"connection name holds a double quote"}});
     cases.push_back({"AddConnectionWithQuoteRefusesEveryCommand", kExe, quoted, {"a.xml", "b.xml"}, "/r", false, {},
                      {"for b.xml: the connection name holds a double quote",
@@ -261,6 +263,7 @@ std::vector<RefusalCase> RefusalCases() {
         cases.push_back({"ExeFolderWithQuote" + m, "D:\\a\"b\\tool.exe", kConnection, {"x.xml"}, mode, false, {},
                          {"folder path holds a double quote"}});
     }
+    // clang-format on
     return cases;
 }
 
@@ -473,6 +476,8 @@ TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
     EXPECT_EQ(EndTime(), 6000u + 3000u * static_cast<DWORD>(c.added.size()));
 }
 
+// A table, each case on a row or two, which the formatter would stretch to a line a field.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListingCut,
     ::testing::Values(
@@ -483,5 +488,6 @@ INSTANTIATE_TEST_SUITE_P(
         // "No more files" is how every listing ends, whenever it comes: nothing to say.
         ListingCase{"NoMoreFilesIsTheOrdinaryEnd", 2, ERROR_NO_MORE_FILES, {"office.xml", "home.xml"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
 #include <cstdio>

@@ -27,6 +27,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include <cstdio>
