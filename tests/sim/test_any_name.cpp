@@ -45,21 +45,22 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
     RunTool(std::string("/b ") + kPrefix);
 
     const std::string folder = kToolDir + "\\ProfileBackup";
-    ASSERT_EQ(Commands(), (std::vector<std::string>{
-                              "devcon rescan",
-                              "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
-                          }));
+    ASSERT_EQ(Commands(),
+              (std::vector<std::string>{
+                  "devcon rescan",
+                  "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
+              }));
     EXPECT_EQ(winsim::Processes()[0].image, kToolDir + "\\devcon.exe") << "devcon from the tool's own folder";
     EXPECT_TRUE(winsim::FileExists(folder)) << "the missing folder was made where netsh writes";
-    EXPECT_EQ(Lines(viewer_),
-              (std::vector<std::string>{
-                  "[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB",
-                  "[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
-                  "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
-                  "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
-                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
-                  "result=1 ret=0",
-              }));
+    EXPECT_EQ(Lines(viewer_), (std::vector<std::string>{
+                                  "[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB",
+                                  "[CreateProcess]cmdLine=devcon rescan",
+                                  "result=1 ret=0",
+                                  "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
+                                  "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
+                                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
+                                  "result=1 ret=0",
+                              }));
 }
 
 TEST_F(AnyName, RestoreAddsEveryFileByTheNameThatOpensIt) {
@@ -92,8 +93,8 @@ TEST_F(AnyName, XpRestoreStartsDevconFromTheToolsOwnFolder) {
 
     RunTool(std::string("/r ") + kPrefix);
 
-    ASSERT_EQ(Commands(), (std::vector<std::string>{"devcon rescan", "devcon disable *PID_BBBB*",
-                                                     "devcon enable *PID_BBBB*"}));
+    ASSERT_EQ(Commands(),
+              (std::vector<std::string>{"devcon rescan", "devcon disable *PID_BBBB*", "devcon enable *PID_BBBB*"}));
     for (const winsim::ProcessStart& p : winsim::Processes()) EXPECT_EQ(p.image, kToolDir + "\\devcon.exe");
     EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(0)));
 }
@@ -118,8 +119,9 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         EXPECT_EQ(exported, chars == 259u);
         bool refused = false;
         for (const std::string& line : Lines(viewer))
-            refused = refused || line == "[Refused]netsh wlan export profile: the folder path would be 260 "
-                                         "characters, more than 259";
+            refused = refused || line ==
+                                     "[Refused]netsh wlan export profile: the folder path would be 260 "
+                                     "characters, more than 259";
         EXPECT_EQ(refused, chars == 260u);
     }
 }

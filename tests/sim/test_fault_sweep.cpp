@@ -260,8 +260,8 @@ bool MoveExplained(Outcome& o, const char* tag, const std::vector<int>& missing,
     if (stopped >= 0) {
         for (int i : missing)
             if (i < stopped)
-                o.losses.push_back(StaticName(i) + " " + what + ", though the trace says the move stopped at the later " +
-                                   StaticName(stopped));
+                o.losses.push_back(StaticName(i) + " " + what +
+                                   ", though the trace says the move stopped at the later " + StaticName(stopped));
         return true;
     }
     if (stopped == kUnreached || TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f)) return true;
@@ -281,7 +281,8 @@ void CheckEnded(Outcome& o, bool dialogFailed) {
 }
 
 void CheckLeaks(Outcome& o, const Fault& f) {
-    if (winsim::OpenKeyCount() != 0) o.leaks.push_back(std::to_string(winsim::OpenKeyCount()) + " registry handle(s) open");
+    if (winsim::OpenKeyCount() != 0)
+        o.leaks.push_back(std::to_string(winsim::OpenKeyCount()) + " registry handle(s) open");
     if (winsim::OpenHandleCount() != 0)
         o.leaks.push_back(std::to_string(winsim::OpenHandleCount()) + " kernel handle(s) open");
     // Only a failed revert leaves it off: then nothing the tool could call would turn it on.
@@ -427,8 +428,9 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool 
                          TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
                          TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
         for (const std::string& line : Lines(g_viewer))
-            explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
-                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
+            explained =
+                explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
+                              SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
         if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
@@ -482,7 +484,8 @@ void CheckExportWaited(Outcome& o) {
         started = started || (p.started && p.cmdLine.compare(0, 18, "netsh wlan export ") == 0);
     if (!started) return;
     bool ended = false;
-    for (const auto& e : RunEvents({"wait"})) ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
+    for (const auto& e : RunEvents({"wait"}))
+        ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
     if (!ended && !Traced("[Timeout]") && !Traced("[Wait]"))
         o.losses.push_back("the backup ended before its export had, and the trace does not say so");
 }
@@ -507,14 +510,17 @@ bool IsWow64Scenario(const Scenario& s) { return std::strstr(s.name, "64-bit") !
 // be listed here or given a scenario where its failure shows; one listed here whose failure shows
 // somewhere has outgrown its reason, and the sweep fails until the list is looked at again.
 const std::map<std::string, const char*> kReviewedNoEffect = {
-    {"CloseHandle", "the tool closes each process, thread and device handle when done with it and reads nothing "
-                    "from the answer; the handle is gone either way"},
+    {"CloseHandle",
+     "the tool closes each process, thread and device handle when done with it and reads nothing "
+     "from the answer; the handle is gone either way"},
     {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
     {"FindClose", "the listing has been read to its end when the search is closed"},
-    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
-                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
-    {"InitCommonControlsEx", "the hidden dialog holds only user32's own controls; nothing it shows needs a "
-                             "common control's class"},
+    {"GetVersionExA",
+     "a refused long record is asked again with the short one, which gives every version its "
+     "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
+    {"InitCommonControlsEx",
+     "the hidden dialog holds only user32's own controls; nothing it shows needs a "
+     "common control's class"},
 };
 
 // Every call of the clean run is either faulted or stated as not: the world's own calls and the
@@ -646,8 +652,8 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
 
         std::string breakdown;
         for (const auto& f : perFunction) breakdown += " " + f.first + "=" + std::to_string(f.second);
-        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
-                    breakdown.c_str());
+        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first,
+                    last, breakdown.c_str());
     }
     int noEffect = 0;
     for (const auto& f : unseen) noEffect += f.second;
@@ -660,11 +666,12 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
-    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
-                "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
-                "faulted)\n",
-                runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing,
-                runsLeaking, runsStuck, g_backupsExplained, unfaulted);
+    std::printf(
+        "[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
+        "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
+        "faulted)\n",
+        runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing, runsLeaking,
+        runsStuck, g_backupsExplained, unfaulted);
 }
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------
@@ -683,7 +690,8 @@ TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
     EXPECT_DEATH(winsim::Events({"reg-sett"}), "unknown event kind \"reg-sett\"");
     EXPECT_DEATH(winsim::Record("reg-writ", ""), "unknown event kind \"reg-writ\"");
     EXPECT_DEATH(winsim::IsKind(winsim::Event{0, "reg-set", ""}, "reg-sets"), "unknown event kind \"reg-sets\"");
-    EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
+    EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED),
+                 "unknown platform function \"RegSetValueEx\"");
     EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
     // An oracle may not read a timeline that was never kept.
     winsim::SetTimelineRecording(false);

@@ -15,8 +15,8 @@ using namespace simtest;
 namespace {
 
 const char kFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
-const std::string kExport = std::string("netsh wlan export profile folder=\"") + kFolder +
-                            "\" interface=\"Wireless Network Connection\"";
+const std::string kExport =
+    std::string("netsh wlan export profile folder=\"") + kFolder + "\" interface=\"Wireless Network Connection\"";
 
 std::string Add(const char* file) {
     return std::string("netsh wlan add profile filename=\"") + kFolder + "\\" + file +
@@ -140,12 +140,9 @@ struct OtherCase {
 void PrintTo(const OtherCase& c, std::ostream* os) { *os << c.name; }
 
 const OtherCase kOtherCases[] = {
-    {"WinXP", 5, 1, VER_NT_WORKSTATION, false},
-    {"Win2000", 5, 0, VER_NT_WORKSTATION, false},
-    {"Server2003", 5, 2, VER_NT_SERVER, false},
-    {"Vista", 6, 0, VER_NT_WORKSTATION, false},
-    {"VistaWow64", 6, 0, VER_NT_WORKSTATION, true},
-    {"Win7", 6, 1, VER_NT_WORKSTATION, false},
+    {"WinXP", 5, 1, VER_NT_WORKSTATION, false},     {"Win2000", 5, 0, VER_NT_WORKSTATION, false},
+    {"Server2003", 5, 2, VER_NT_SERVER, false},     {"Vista", 6, 0, VER_NT_WORKSTATION, false},
+    {"VistaWow64", 6, 0, VER_NT_WORKSTATION, true}, {"Win7", 6, 1, VER_NT_WORKSTATION, false},
     {"Win7Wow64", 6, 1, VER_NT_WORKSTATION, true},
 };
 

@@ -12,8 +12,8 @@ using namespace simtest;
 
 namespace {
 
-const std::string kExport = "netsh wlan export profile folder=\"" + kBackupFolder +
-                            "\" interface=\"Wireless Network Connection\"";
+const std::string kExport =
+    "netsh wlan export profile folder=\"" + kBackupFolder + "\" interface=\"Wireless Network Connection\"";
 
 class ProfileFolder : public WholeRunTest {
 protected:
@@ -28,9 +28,9 @@ protected:
 
 struct FolderCase {
     const char* name;
-    bool shipped;                  // the folder is there before the run
-    DWORD createError;             // CreateDirectoryA fails with this (0: it does not fail)
-    bool exported;                 // netsh was started
+    bool shipped;                    // the folder is there before the run
+    DWORD createError;               // CreateDirectoryA fails with this (0: it does not fail)
+    bool exported;                   // netsh was started
     std::vector<std::string> lines;  // the whole trace after the run line
 };
 
@@ -90,9 +90,9 @@ TEST_F(ProfileFolder, RestoreNeverMakesIt) {
 
 struct ExitCase {
     const char* name;
-    DWORD runs;       // how long netsh runs
+    DWORD runs;  // how long netsh runs
     DWORD exitCode;
-    DWORD readError;  // GetExitCodeProcess fails with this (0: it does not fail)
+    DWORD readError;                 // GetExitCodeProcess fails with this (0: it does not fail)
     std::vector<std::string> after;  // the lines after the export's result line
 };
 
@@ -119,13 +119,16 @@ TEST_P(ExportExitCode, IsTracedWhenNotZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportExitCode,
-    ::testing::Values(ExitCase{"Zero", 2000, 0, 0, {}},
-                      ExitCase{"One", 2000, 1, 0, {"[Exit code]netsh ended with exit code 1: it may not have done its work"}},
-                      ExitCase{"Unreadable", 0, 0, ERROR_ACCESS_DENIED,
-                               {"[Exit code]netsh ended, and its exit code could not be read (error 5)"}},
-                      // Still running at the bound: its code is not known yet, and the timeout says so.
-                      ExitCase{"StillRunning", INFINITE, 1, 0,
-                               {"[Timeout]still running after 60000 ms; no longer waited for"}}),
+    ::testing::Values(
+        ExitCase{"Zero", 2000, 0, 0, {}},
+        ExitCase{"One", 2000, 1, 0, {"[Exit code]netsh ended with exit code 1: it may not have done its work"}},
+        ExitCase{"Unreadable",
+                 0,
+                 0,
+                 ERROR_ACCESS_DENIED,
+                 {"[Exit code]netsh ended, and its exit code could not be read (error 5)"}},
+        // Still running at the bound: its code is not known yet, and the timeout says so.
+        ExitCase{"StillRunning", INFINITE, 1, 0, {"[Timeout]still running after 60000 ms; no longer waited for"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

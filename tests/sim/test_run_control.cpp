@@ -91,7 +91,8 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     // Lookup, then the connection name, then the export, then the end.
     auto ev = Story({"reg-open", "process", "dialog-end"});
     auto at = [&](const std::string& needle) {
-        return std::find_if(ev.begin(), ev.end(), [&](const std::string& s) { return s.find(needle) != std::string::npos; }) -
+        return std::find_if(ev.begin(), ev.end(),
+                            [&](const std::string& s) { return s.find(needle) != std::string::npos; }) -
                ev.begin();
     };
     EXPECT_LT(at("devcon rescan"), at("Class\\{4D36E972"));
@@ -129,8 +130,10 @@ TEST_F(RunControl, Windows7ExportNamesTheConnectionOrFallsBackToTheInstanceId) {
         RunTool(std::string("/b ") + kPrefix);
 
         ASSERT_EQ(Commands().size(), 2u);
-        EXPECT_EQ(Commands()[1], "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
-                                 "interface=\"" + c.interfaceName + "\"");
+        EXPECT_EQ(Commands()[1],
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                  "interface=\"" +
+                      c.interfaceName + "\"");
     }
 }
 
@@ -229,7 +232,10 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     // Every lookup before 30 s failed and started again from the saved prefix.
     const std::string classKey = std::string("HKLM\\") + kClassKey;
     auto opens = RunEvents({"reg-open"});
-    EXPECT_EQ(std::count_if(opens.begin(), opens.end(), [&](const winsim::Event& e) { return e.detail == classKey || e.detail == classKey + " (not found)"; }),
+    EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
+                            [&](const winsim::Event& e) {
+                                return e.detail == classKey || e.detail == classKey + " (not found)";
+                            }),
               30);
     EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc()).size(), 2u);
 }

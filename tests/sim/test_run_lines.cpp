@@ -47,7 +47,8 @@ TEST_P(RunLines, FirstLineSaysWhatTheRunWillDoAndTheLastWhyItDidNot) {
         }
         if (lines[i].rfind("[CreateProcess]", 0) == 0) {
             ASSERT_LT(i + 1, lines.size());
-            EXPECT_EQ(lines[i + 1].rfind("result=", 0), 0u) << "a line between a start and its result: " << lines[i + 1];
+            EXPECT_EQ(lines[i + 1].rfind("result=", 0), 0u)
+                << "a line between a start and its result: " << lines[i + 1];
         }
     }
     EXPECT_EQ(said, c.said) << winsim::DumpTimeline();
@@ -171,8 +172,8 @@ struct ViewerCase {
     DWORD major, minor;
     const char* mode;
     ViewerState viewer;
-    DWORD end;          // virtual time of the run's end
-    size_t lines;       // trace lines the viewer received
+    DWORD end;     // virtual time of the run's end
+    size_t lines;  // trace lines the viewer received
 };
 
 class HungViewer : public WholeRunTest, public ::testing::WithParamInterface<ViewerCase> {};

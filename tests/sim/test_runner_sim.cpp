@@ -75,10 +75,10 @@ TEST_F(Runner, ClosesTheChildsHandlesAndNeverWaitsForIt) {
     std::vector<std::string> calls;
     for (int i = 1; i <= winsim::CallCount(); ++i) calls.push_back(winsim::NameOfCall(i));
     // The command line's trace line is wide text: measured, then converted to the ANSI code page.
-    EXPECT_EQ(calls, (std::vector<std::string>{"GetSystemDirectoryW", "GetFileAttributesW", "CreateProcessW",
-                                               "CloseHandle", "CloseHandle", "WideCharToMultiByte",
-                                               "WideCharToMultiByte", "FindWindowA", "SendMessageTimeoutA",
-                                               "FindWindowA", "SendMessageTimeoutA"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GetSystemDirectoryW", "GetFileAttributesW", "CreateProcessW", "CloseHandle",
+                                        "CloseHandle", "WideCharToMultiByte", "WideCharToMultiByte", "FindWindowA",
+                                        "SendMessageTimeoutA", "FindWindowA", "SendMessageTimeoutA"}));
     EXPECT_EQ(winsim::Now(), 0u);
     EXPECT_TRUE(winsim::Events({"sleep"}).empty());
 }
@@ -92,9 +92,9 @@ TEST_F(Runner, TracesAfterTheStartAndClosesNothingWhenItFailed) {
     EXPECT_EQ(winsim::CallCount("CloseHandle"), 0);
     std::vector<std::string> seen;
     for (const winsim::Event& e : winsim::Events({"process", "copydata"})) seen.push_back(e.kind + " " + e.detail);
-    EXPECT_EQ(seen, (std::vector<std::string>{"process devcon rescan  [failed 2]",
-                                              "copydata [CreateProcess]cmdLine=devcon rescan",
-                                              "copydata result=0 ret=2"}))
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"process devcon rescan  [failed 2]",
+                                        "copydata [CreateProcess]cmdLine=devcon rescan", "copydata result=0 ret=2"}))
         << winsim::DumpTimeline();
 }
 
@@ -197,10 +197,10 @@ TEST_F(ProgramFolders, PlantedProgramsInTheCurrentFolderNeverRun) {
 struct SearchCase {
     const char* name;
     const char* command;
-    std::vector<std::string> remove;   // files the fresh machine has that this case takes away
-    std::vector<std::string> add;      // files (a trailing backslash: a folder) this case puts down
-    const char* path;                  // PATH, or null to keep the fresh machine's
-    const char* image;                 // the file started, or null: none, a failed start
+    std::vector<std::string> remove;  // files the fresh machine has that this case takes away
+    std::vector<std::string> add;     // files (a trailing backslash: a folder) this case puts down
+    const char* path;                 // PATH, or null to keep the fresh machine's
+    const char* image;                // the file started, or null: none, a failed start
 };
 
 class ProgramSearch : public ProgramFolders, public ::testing::WithParamInterface<SearchCase> {};
@@ -280,8 +280,8 @@ TEST_F(ProgramFolders, NetshWithTheSystemFolderUnreadableIsAFailedStartWithThePl
     std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
     RunHidden(buffer.data());
     EXPECT_TRUE(winsim::Processes().empty());
-    EXPECT_EQ(Lines(viewer), (std::vector<std::string>{std::string("[CreateProcess]cmdLine=") + cmdLine,
-                                                       "result=0 ret=5"}));
+    EXPECT_EQ(Lines(viewer),
+              (std::vector<std::string>{std::string("[CreateProcess]cmdLine=") + cmdLine, "result=0 ret=5"}));
 }
 
 }  // namespace

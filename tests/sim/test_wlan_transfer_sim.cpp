@@ -11,8 +11,8 @@
 #include "discovery/os_version.h"
 #include "sim_fixture.h"
 #include "support/viewer_window.h"
-#include "transfer/wlan_transfer.h"
 #include "support/wide.h"
+#include "transfer/wlan_transfer.h"
 #include "winsim/control.h"
 
 using namespace simtest;
@@ -40,8 +40,7 @@ bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WO
 
 // What every turning off of the redirection looks like: kernel32 loaded, both functions looked
 // up, then the call.
-const std::vector<std::string> kTurnOff = {"module LoadLibraryA kernel32.dll",
-                                           "getproc Wow64DisableWow64FsRedirection",
+const std::vector<std::string> kTurnOff = {"module LoadLibraryA kernel32.dll", "getproc Wow64DisableWow64FsRedirection",
                                            "getproc Wow64RevertWow64FsRedirection", "redirect-off"};
 
 // The work as it must show under `code`: wrapped in one turning off and one back on under the
@@ -75,8 +74,8 @@ protected:
     // The events this operation shows, as "kind detail".
     static std::vector<std::string> Seq() {
         std::vector<std::string> out;
-        for (const winsim::Event& e : winsim::Events(
-                 {"module", "getproc", "redirect-off", "redirect-on", "find-first", "process", "sleep"}))
+        for (const winsim::Event& e :
+             winsim::Events({"module", "getproc", "redirect-off", "redirect-on", "find-first", "process", "sleep"}))
             out.push_back(e.detail.empty() ? e.kind : e.kind + " " + e.detail);
         return out;
     }
@@ -336,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Kernel32, WlanTransferMissing,
                          ::testing::Values(MissingCase{"NotLoadable", false, nullptr},
                                            MissingCase{"NoDisable", true, "Wow64DisableWow64FsRedirection"},
                                            MissingCase{"NoRevert", true, "Wow64RevertWow64FsRedirection"}),
-                         [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MissingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 
@@ -384,7 +385,7 @@ struct WaitCase {
     DWORD major, minor;
     bool wow64;
     const char* mode;
-    DWORD netshRuns, devconRuns;   // how long each program runs; INFINITE: for ever
+    DWORD netshRuns, devconRuns;  // how long each program runs; INFINITE: for ever
     DWORD end;
     size_t timeoutLines;
 };
@@ -416,8 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportWait,
     ::testing::Values(WaitCase{"BackupEndsAfterASlowExport", 6, 1, false, "/b", 2500, 0, 2500, 0},
                       WaitCase{"BackupEndsAfterASlowExportUnderWow64", 6, 1, true, "/b", 7000, 0, 7000, 0},
-                      WaitCase{"BackupOfAnExportThatNeverEndsEndsAtTheBound", 6, 1, false, "/b", INFINITE, 0, 60000,
-                               1},
+                      WaitCase{"BackupOfAnExportThatNeverEndsEndsAtTheBound", 6, 1, false, "/b", INFINITE, 0, 60000, 1},
                       WaitCase{"BackupDoesNotWaitForTheRescan", 6, 1, false, "/b", 0, INFINITE, 0, 0},
                       WaitCase{"XpBackupWaitsForNothing", 5, 1, false, "/b", INFINITE, INFINITE, 0, 0},
                       WaitCase{"RestoreAddsKeepTheirPauses", 6, 1, false, "/r", INFINITE, INFINITE, 12000, 0},
@@ -442,10 +442,10 @@ TEST_F(WlanTransferRun, BackupWaitsBetweenTheExportsStartAndTheEnd) {
 
 struct ListingCase {
     const char* name;
-    int failingNext;              // which FindNextFileW call fails
+    int failingNext;  // which FindNextFileW call fails
     DWORD error;
-    std::vector<std::string> added;   // in the order netsh is asked
-    const char* line;                 // the "[Incomplete]" line, or null
+    std::vector<std::string> added;  // in the order netsh is asked
+    const char* line;                // the "[Incomplete]" line, or null
 };
 
 class ListingCut : public WlanTransferRun, public ::testing::WithParamInterface<ListingCase> {};
