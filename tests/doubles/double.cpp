@@ -93,7 +93,8 @@ void Record(const wchar_t* commandLine, const char* outcome) {
     static char line[40000];
     std::string text = Utf8(commandLine);
     int n = outcome != NULL
-                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(), outcome)
+                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(),
+                           outcome)
                 : snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str());
     if (n > 0 && static_cast<size_t>(n) < sizeof line) AppendToLog(line, static_cast<size_t>(n));
 }

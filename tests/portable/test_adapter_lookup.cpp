@@ -40,14 +40,12 @@ using testsupport::SetString;
 // touches the buffer where it should not, or leaves a stale tail behind, shows.
 struct AdapterText {
     char bytes[kBuf];
-    explicit AdapterText(const std::string& text)
-    {
+    explicit AdapterText(const std::string& text) {
         memset(bytes, 0x5A, sizeof bytes);
         memcpy(bytes, text.c_str(), text.size() + 1);
     }
     // The buffer as a successful lookup leaves it: the text, zeros to the end.
-    static AdapterText Replaced(const std::string& text)
-    {
+    static AdapterText Replaced(const std::string& text) {
         AdapterText t(text);
         memset(t.bytes + text.size(), 0, kBuf - text.size());
         return t;
@@ -55,8 +53,7 @@ struct AdapterText {
     bool operator==(const AdapterText& o) const { return memcmp(bytes, o.bytes, kBuf) == 0; }
 };
 
-std::ostream& operator<<(std::ostream& os, const AdapterText& t)
-{
+std::ostream& operator<<(std::ostream& os, const AdapterText& t) {
     return os << '"' << std::string(t.bytes, strnlen(t.bytes, kBuf)) << '"';
 }
 
@@ -64,25 +61,20 @@ std::ostream& operator<<(std::ostream& os, const AdapterText& t)
 // Wine keeps no handle count (GetProcessHandleCount gives 0), but Windows and Wine both hand out
 // the slot freed last. A call that leaves a key or a device open keeps that slot, and the next
 // handle differs from the one before the call.
-uintptr_t HandleMark()
-{
+uintptr_t HandleMark() {
     HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(h);
     return reinterpret_cast<uintptr_t>(h);
 }
 #else
-uintptr_t HandleMark()
-{
-    return static_cast<uintptr_t>(winsim::OpenHandleCount() + winsim::OpenKeyCount());
-}
+uintptr_t HandleMark() { return static_cast<uintptr_t>(winsim::OpenHandleCount() + winsim::OpenKeyCount()); }
 #endif
 
 // Every test builds its keys below the adapter class key and the network key and tears them down,
 // parents included when they were not there before (a fresh Wine prefix has neither).
 class AdapterLookupBase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
 #ifndef _WIN32
         winsim::Reset();
         winsim::AddDevice(std::string("\\\\.\\") + kDeviceGuid);
@@ -94,8 +86,7 @@ protected:
         networkExisted_ = KeyExists(kNetwork);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const std::string& path : OurKeys()) DeleteTree(path);
         // Only when empty: RegDeleteKeyA refuses a key with subkeys, so nobody else's is lost.
         if (!classExisted_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kClass);
@@ -110,8 +101,7 @@ protected:
     static std::string Adapter(const std::string& subkey) { return std::string(kClass) + "\\" + subkey; }
     static std::string Net(const std::string& subkey) { return std::string(kNetwork) + "\\" + subkey; }
 
-    void AddAdapter(const std::string& subkey, const char* matchingId, const char* instanceId)
-    {
+    void AddAdapter(const std::string& subkey, const char* matchingId, const char* instanceId) {
         ownKeys_.push_back(Adapter(subkey));
         CreateKey(Adapter(subkey));
         if (matchingId) SetString(Adapter(subkey), "MatchingDeviceId", matchingId);
@@ -119,8 +109,7 @@ protected:
     }
 
     // A network subkey; with `connection` it has a Connection key, with `name` a Name in it.
-    void AddNetwork(const std::string& subkey, bool connection, const char* name)
-    {
+    void AddNetwork(const std::string& subkey, bool connection, const char* name) {
         ownKeys_.push_back(Net(subkey));
         CreateKey(Net(subkey));
         if (connection) CreateKey(Net(subkey) + "\\Connection");
@@ -131,8 +120,7 @@ protected:
     // at the call: the test framework itself may take handles for good on first use.
     // Each output buffer starts poisoned, so that "left unchanged" is seen as such; what a lookup
     // hands back is then written over the test's text, whole, as the dialog would use it.
-    static bool Find(AdapterText* buf)
-    {
+    static bool Find(AdapterText* buf) {
         HardwarePrefix prefix;
         memcpy(prefix.text, buf->bytes, kBuf);
         InstanceId id;
@@ -148,8 +136,7 @@ protected:
     }
     // Afterwards `buf` holds what netsh would be handed: the connection name when there is a
     // connection, otherwise the instance ID it held.
-    static void Connection(AdapterText* buf)
-    {
+    static void Connection(AdapterText* buf) {
         InstanceId id;
         memcpy(id.text, buf->bytes, kBuf);
         ConnectionName name;
@@ -166,8 +153,7 @@ protected:
             EXPECT_EQ(0, memcmp(&before, &name, sizeof name)) << "no connection, yet a name written";
         }
     }
-    static bool Present(const std::string& instanceId)
-    {
+    static bool Present(const std::string& instanceId) {
         InstanceId id;
         memset(id.text, 0, sizeof id.text);
         memcpy(id.text, instanceId.data(), std::min(instanceId.size(), sizeof id.text));
@@ -177,8 +163,7 @@ protected:
         return present;
     }
 
-    std::vector<std::string> OurKeys()
-    {
+    std::vector<std::string> OurKeys() {
         std::vector<std::string> keys = ownKeys_;
         for (const char* sub : {"0000", "0001", "0002", "0003"}) keys.push_back(Adapter(sub));
         for (const char* id : {kInstanceA, kInstanceB}) {
@@ -224,8 +209,7 @@ const PrefixCase kPrefixCases[] = {
 
 class FindAdapterPrefix : public AdapterLookupBase, public ::testing::WithParamInterface<PrefixCase> {};
 
-TEST_P(FindAdapterPrefix, MatchesByThePrefixRule)
-{
+TEST_P(FindAdapterPrefix, MatchesByThePrefixRule) {
     const PrefixCase& c = GetParam();
     AddAdapter("0000", c.matchingId, kInstanceA);
     AdapterText buf(c.prefix);
@@ -241,8 +225,7 @@ TEST_P(FindAdapterPrefix, MatchesByThePrefixRule)
 INSTANTIATE_TEST_SUITE_P(Cases, FindAdapterPrefix, ::testing::ValuesIn(kPrefixCases),
                          [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FindAdapter, FirstMatchInEnumerationOrderWinsAndLaterSubkeysStayUnread)
-{
+TEST_F(FindAdapter, FirstMatchInEnumerationOrderWinsAndLaterSubkeysStayUnread) {
     AddAdapter("0000", "ROOT\\MS_PPTPMINIPORT", "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", kWifi, kInstanceA);
     AddAdapter("0002", kWifi, kInstanceB);
@@ -260,8 +243,7 @@ TEST_F(FindAdapter, FirstMatchInEnumerationOrderWinsAndLaterSubkeysStayUnread)
 #endif
 }
 
-TEST_F(FindAdapter, EmptyPrefixTakesTheFirstSubkeyWhoseMatchingDeviceIdReads)
-{
+TEST_F(FindAdapter, EmptyPrefixTakesTheFirstSubkeyWhoseMatchingDeviceIdReads) {
     AddAdapter("0000", nullptr, "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", "ROOT\\MS_PPTPMINIPORT", kInstanceA);
     AddAdapter("0002", kWifi, kInstanceB);
@@ -271,8 +253,7 @@ TEST_F(FindAdapter, EmptyPrefixTakesTheFirstSubkeyWhoseMatchingDeviceIdReads)
     EXPECT_EQ(AdapterText::Replaced(kInstanceA), buf);
 }
 
-TEST_F(FindAdapter, NoMatchLeavesThePrefix)
-{
+TEST_F(FindAdapter, NoMatchLeavesThePrefix) {
     AddAdapter("0000", "ROOT\\MS_PPTPMINIPORT", kInstanceA);
     AddAdapter("0001", nullptr, kInstanceB);
     AdapterText buf(kWifi);
@@ -282,8 +263,7 @@ TEST_F(FindAdapter, NoMatchLeavesThePrefix)
     EXPECT_EQ(before, buf);
 }
 
-TEST_F(FindAdapter, MissingClassKeyLeavesThePrefix)
-{
+TEST_F(FindAdapter, MissingClassKeyLeavesThePrefix) {
     if (classExisted_) GTEST_SKIP() << "this registry already has an adapter class key";
     AdapterText buf(kWifi);
     const AdapterText before = buf;
@@ -293,8 +273,7 @@ TEST_F(FindAdapter, MissingClassKeyLeavesThePrefix)
 }
 
 // A MatchingDeviceId that does not read whole into 260 bytes is passed over; the scan goes on.
-TEST_F(FindAdapter, UnreadableMatchingDeviceIdIsPassedOver)
-{
+TEST_F(FindAdapter, UnreadableMatchingDeviceIdIsPassedOver) {
     const std::string tooLong(300, 'A');
     // 260 bytes and no terminator: it fits the buffer but is not a text.
     const std::string unterminated(kBuf, 'A');
@@ -308,8 +287,7 @@ TEST_F(FindAdapter, UnreadableMatchingDeviceIdIsPassedOver)
     EXPECT_EQ(AdapterText::Replaced(kInstanceA), buf);
 }
 
-TEST_F(FindAdapter, MatchingDeviceIdOf259CharactersStillReads)
-{
+TEST_F(FindAdapter, MatchingDeviceIdOf259CharactersStillReads) {
     const std::string longest(kBuf - 1, 'B');
     AddAdapter("0000", longest.c_str(), kInstanceA);
     AdapterText buf(longest);
@@ -320,8 +298,7 @@ TEST_F(FindAdapter, MatchingDeviceIdOf259CharactersStillReads)
 
 // The first match is the adapter even when its instance ID is not there (yet): false, the
 // prefix kept for the next look, and a later match not taken in its place.
-TEST_F(FindAdapter, FirstMatchWithoutUsableInstanceIdGivesFalse)
-{
+TEST_F(FindAdapter, FirstMatchWithoutUsableInstanceIdGivesFalse) {
     const std::string unterminated(kBuf, '{');
     struct {
         const char* name;
@@ -345,8 +322,7 @@ TEST_F(FindAdapter, FirstMatchWithoutUsableInstanceIdGivesFalse)
 
 // A subkey name long enough that class key path, backslash and name pass 259 characters cannot
 // be composed; it is passed over like one that does not open. One character less still works.
-TEST_F(FindAdapter, SubkeyWhosePathWouldNotFitIsPassedOver)
-{
+TEST_F(FindAdapter, SubkeyWhosePathWouldNotFitIsPassedOver) {
     const size_t room = kBuf - 1 - strlen(kClass) - 1;  // characters left for the subkey name
     const std::string fits = "0000" + std::string(room - 4, 'f');
     const std::string tooLong = "0000" + std::string(room - 3, 'x');
@@ -367,8 +343,7 @@ TEST_F(FindAdapter, SubkeyWhosePathWouldNotFitIsPassedOver)
 #ifndef _WIN32
 // What only winsim can stage: keys that exist but do not open, reads that fail a few times.
 
-TEST_F(FindAdapter, SubkeyThatDoesNotOpenIsPassedOver)
-{
+TEST_F(FindAdapter, SubkeyThatDoesNotOpenIsPassedOver) {
     AddAdapter("0000", kWifi, kInstanceB);
     AddAdapter("0001", kWifi, kInstanceA);
     // The class key is the lookup's first open, 0000 its second.
@@ -381,8 +356,7 @@ TEST_F(FindAdapter, SubkeyThatDoesNotOpenIsPassedOver)
     EXPECT_EQ(0, winsim::OpenKeyCount());
 }
 
-TEST_F(FindAdapter, ClassKeyThatDoesNotOpenGivesFalse)
-{
+TEST_F(FindAdapter, ClassKeyThatDoesNotOpenGivesFalse) {
     AddAdapter("0000", kWifi, kInstanceA);
     winsim::FailCall("RegOpenKeyExA", winsim::CallCount("RegOpenKeyExA") + 1, ERROR_ACCESS_DENIED);
     AdapterText buf(kWifi);
@@ -393,8 +367,7 @@ TEST_F(FindAdapter, ClassKeyThatDoesNotOpenGivesFalse)
     EXPECT_EQ(0, winsim::OpenKeyCount());
 }
 
-TEST_F(FindAdapter, EnumerationErrorEndsTheScan)
-{
+TEST_F(FindAdapter, EnumerationErrorEndsTheScan) {
     AddAdapter("0000", "ROOT\\MS_PPTPMINIPORT", kInstanceB);
     AddAdapter("0001", kWifi, kInstanceA);
     winsim::FailCall("RegEnumKeyExA", winsim::CallCount("RegEnumKeyExA") + 2, ERROR_ACCESS_DENIED);
@@ -407,8 +380,7 @@ TEST_F(FindAdapter, EnumerationErrorEndsTheScan)
 }
 
 // The instance ID is read at most three times, without a pause, until it is there.
-TEST_F(FindAdapter, InstanceIdIsReadUpToThreeTimes)
-{
+TEST_F(FindAdapter, InstanceIdIsReadUpToThreeTimes) {
     for (int failures : {0, 1, 2, 3}) {
         SCOPED_TRACE(failures);
         winsim::Reset();
@@ -432,8 +404,7 @@ TEST_F(FindAdapter, InstanceIdIsReadUpToThreeTimes)
 
 class ConnectionName : public AdapterLookupBase {};
 
-TEST_F(ConnectionName, NameOfTheConnectionWhoseSubkeyMatchesTheInstanceId)
-{
+TEST_F(ConnectionName, NameOfTheConnectionWhoseSubkeyMatchesTheInstanceId) {
     AddNetwork(kInstanceB, true, "Local Area Connection");
     AddNetwork(kInstanceA, true, "Wireless Network Connection 2");
     // The instance ID as the adapter key spells it need not match the network key's case.
@@ -443,8 +414,7 @@ TEST_F(ConnectionName, NameOfTheConnectionWhoseSubkeyMatchesTheInstanceId)
     EXPECT_EQ(AdapterText::Replaced("Wireless Network Connection 2"), buf);
 }
 
-TEST_F(ConnectionName, MatchingSubkeyWithoutConnectionKeyIsPassedOverForALaterOne)
-{
+TEST_F(ConnectionName, MatchingSubkeyWithoutConnectionKeyIsPassedOverForALaterOne) {
     AddNetwork(kInstanceA, false, nullptr);
     AddNetwork(std::string(kInstanceA) + "-2", true, "Wireless Network Connection");
     AdapterText buf(kInstanceA);
@@ -454,8 +424,7 @@ TEST_F(ConnectionName, MatchingSubkeyWithoutConnectionKeyIsPassedOverForALaterOn
 }
 
 // The ID is gone once a connection key is found, whether or not its name reads whole.
-TEST_F(ConnectionName, UnreadableNameEmptiesTheBuffer)
-{
+TEST_F(ConnectionName, UnreadableNameEmptiesTheBuffer) {
     const std::string tooLong(300, 'W');
     const std::string unterminated(kBuf, 'W');
     struct {
@@ -480,8 +449,7 @@ TEST_F(ConnectionName, UnreadableNameEmptiesTheBuffer)
     }
 }
 
-TEST_F(ConnectionName, NoMatchingSubkeyLeavesTheInstanceId)
-{
+TEST_F(ConnectionName, NoMatchingSubkeyLeavesTheInstanceId) {
     AddNetwork(kInstanceB, true, "Local Area Connection");
     AdapterText buf(kInstanceA);
     const AdapterText before = buf;
@@ -490,8 +458,7 @@ TEST_F(ConnectionName, NoMatchingSubkeyLeavesTheInstanceId)
     EXPECT_EQ(before, buf);
 }
 
-TEST_F(ConnectionName, MissingNetworkKeyLeavesTheInstanceId)
-{
+TEST_F(ConnectionName, MissingNetworkKeyLeavesTheInstanceId) {
     if (networkExisted_) GTEST_SKIP() << "this registry already has a network key";
     AdapterText buf(kInstanceA);
     const AdapterText before = buf;
@@ -501,8 +468,7 @@ TEST_F(ConnectionName, MissingNetworkKeyLeavesTheInstanceId)
 }
 
 // Network path, backslash, name, backslash and "Connection" must fit in 259 characters.
-TEST_F(ConnectionName, SubkeyWhoseConnectionPathWouldNotFitIsPassedOver)
-{
+TEST_F(ConnectionName, SubkeyWhoseConnectionPathWouldNotFitIsPassedOver) {
     const size_t room = kBuf - 1 - strlen(kNetwork) - 1 - strlen("\\Connection");
     const std::string tooLong = std::string(kInstanceA) + "-2" + std::string(room - strlen(kInstanceA) - 1, 'x');
     ASSERT_LT(tooLong.size(), 256u);
@@ -518,25 +484,20 @@ TEST_F(ConnectionName, SubkeyWhoseConnectionPathWouldNotFitIsPassedOver)
 
 class AdapterPresent : public AdapterLookupBase {};
 
-TEST_F(AdapterPresent, DeviceThatExistsOpensAndIsClosedAgain)
-{
+TEST_F(AdapterPresent, DeviceThatExistsOpensAndIsClosedAgain) {
     EXPECT_TRUE(Present(kDeviceGuid));
 #ifndef _WIN32
     std::vector<winsim::Event> opens = winsim::Events({"create-file"});
     ASSERT_EQ(1u, opens.size());
-    EXPECT_EQ(std::string("\\\\.\\") + kDeviceGuid +
-                  " access=0xC0000000 share=0x3 sa=null disp=3 flags=0x80 template=null",
-              opens[0].detail);
+    EXPECT_EQ(
+        std::string("\\\\.\\") + kDeviceGuid + " access=0xC0000000 share=0x3 sa=null disp=3 flags=0x80 template=null",
+        opens[0].detail);
 #endif
 }
 
-TEST_F(AdapterPresent, PathThatNamesNoDeviceGivesFalse)
-{
-    EXPECT_FALSE(Present(kInstanceA));
-}
+TEST_F(AdapterPresent, PathThatNamesNoDeviceGivesFalse) { EXPECT_FALSE(Present(kInstanceA)); }
 
-TEST_F(AdapterPresent, InstanceIdLongerThan255CharactersIsNotTried)
-{
+TEST_F(AdapterPresent, InstanceIdLongerThan255CharactersIsNotTried) {
     const std::string tooLong = std::string(kDeviceGuid) + std::string(256 - strlen(kDeviceGuid), '0');
     EXPECT_FALSE(Present(tooLong.c_str()));
     // Every byte of the buffer used and no terminator: nothing may be read past it.

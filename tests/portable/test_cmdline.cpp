@@ -96,28 +96,27 @@ TEST_P(NewerOption, IsSeenOnlyAsAWordBetweenTheModeAndThePrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, NewerOption,
-    ::testing::Values(
-        NewerCase{"/b /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/r /NEWER USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/r /NeWeR PCI\\VEN_CCCC&DEV_DDDD", true, "/r", "PCI\\VEN_CCCC&DEV_DDDD"},
-        NewerCase{"/backup /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b /newer /NEWER USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b silent /newer x64 USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/r  /newer  USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
-        // Ending in a blank leaves the prefix empty, as without the option; the option still counts.
-        // The last word is always the prefix, even when it reads "/newer".
-        NewerCase{"/b /newer", false, "/b", "/newer"},
-        NewerCase{"/r USB\\VID_AAAA&PID_BBBB /NEWER", false, "/r", "/NEWER"},
-        // The first word is the mode's, whatever follows its two characters.
-        NewerCase{"/newer USB\\VID_AAAA&PID_BBBB", false, "/n", "USB\\VID_AAAA&PID_BBBB"},
-        // Only the whole word, and only a blank separates words.
-        NewerCase{"/b /newerx USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b /newe USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b -newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b x/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b\t/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
-        NewerCase{"/b /newer\tUSB\\VID_AAAA&PID_BBBB", false, "/b", "/newer\tUSB\\VID_AAAA&PID_BBBB"}));
+    ::testing::Values(NewerCase{"/b /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/r /NEWER USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/r /NeWeR PCI\\VEN_CCCC&DEV_DDDD", true, "/r", "PCI\\VEN_CCCC&DEV_DDDD"},
+                      NewerCase{"/backup /newer USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b /newer /NEWER USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b silent /newer x64 USB\\VID_AAAA&PID_BBBB", true, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/r  /newer  USB\\VID_AAAA&PID_BBBB", true, "/r", "USB\\VID_AAAA&PID_BBBB"},
+                      // Ending in a blank leaves the prefix empty, as without the option; the option still counts.
+                      // The last word is always the prefix, even when it reads "/newer".
+                      NewerCase{"/b /newer", false, "/b", "/newer"},
+                      NewerCase{"/r USB\\VID_AAAA&PID_BBBB /NEWER", false, "/r", "/NEWER"},
+                      // The first word is the mode's, whatever follows its two characters.
+                      NewerCase{"/newer USB\\VID_AAAA&PID_BBBB", false, "/n", "USB\\VID_AAAA&PID_BBBB"},
+                      // Only the whole word, and only a blank separates words.
+                      NewerCase{"/b /newerx USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b /newe USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b -newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b x/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b\t/newer USB\\VID_AAAA&PID_BBBB", false, "/b", "USB\\VID_AAAA&PID_BBBB"},
+                      NewerCase{"/b /newer\tUSB\\VID_AAAA&PID_BBBB", false, "/b", "/newer\tUSB\\VID_AAAA&PID_BBBB"}));
 
 // "/status" and "/log": words between the mode's word and the prefix, in any case and order with
 // "/newer"; every other such word is listed as unknown. The split itself is unchanged by them.
@@ -161,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"/status /log USB\\VID_AAAA&PID_BBBB", false, true, "", "USB\\VID_AAAA&PID_BBBB"},
         OptionCase{"/b /status\tUSB\\VID_AAAA&PID_BBBB", false, false, "", "/status\tUSB\\VID_AAAA&PID_BBBB"},
         // Refused lines still carry their options, so a caller that asked learns of the refusal.
-        OptionCase{"/b /status /log ", true, true, "", ""},
-        OptionCase{"/b", false, false, "", ""}));
+        OptionCase{"/b /status /log ", true, true, "", ""}, OptionCase{"/b", false, false, "", ""}));
 
 TEST(OptionWordsLimits, ATextTooLongForTheSplitStillHasItsOptionsAndListsWholeWordsOnly) {
     std::string text = "/b /status /log";
@@ -246,8 +244,8 @@ struct ModeCase {
 };
 
 TEST(ModeTest, OnlyTheExactFirstTwoCharactersCount) {
-    const ModeCase cases[] = {{"/b a", true, false},  {"/r a", false, true},  {"/B a", false, false},
-                              {"/R a", false, false}, {"-b a", false, false}, {"b a", false, false},
+    const ModeCase cases[] = {{"/b a", true, false},      {"/r a", false, true},  {"/B a", false, false},
+                              {"/R a", false, false},     {"-b a", false, false}, {"b a", false, false},
                               {"/backup a", true, false}, {"/bx a", true, false}, {"/ a", false, false}};
     for (const ModeCase& c : cases) {
         Split s;

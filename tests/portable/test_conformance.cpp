@@ -65,8 +65,8 @@ bool SentinelFrom(const BYTE* buffer, size_t from, size_t size) {
 
 struct QueryCase {
     const char* what;
-    DWORD offered;         // *lpcbData going in
-    bool withBuffer;       // lpData given
+    DWORD offered;    // *lpcbData going in
+    bool withBuffer;  // lpData given
     LSTATUS result;
     bool bytesCopied;
 };

@@ -68,7 +68,8 @@ struct TextCase {
 TEST_F(TraceChannel, TextArrivesInOne255ByteMessageZeroFilledAfterTheText) {
     const TextCase cases[] = {
         {"empty", "", ""},
-        {"format characters and quotes", "%s %d %n %% \"quoted\"  two  blanks\t", "%s %d %n %% \"quoted\"  two  blanks\t"},
+        {"format characters and quotes", "%s %d %n %% \"quoted\"  two  blanks\t",
+         "%s %d %n %% \"quoted\"  two  blanks\t"},
         {"254 characters, whole", std::string(254, 'a'), std::string(254, 'a')},
         {"255 characters, cut to 254", std::string(254, 'b') + "C", std::string(254, 'b')},
         {"1000 characters, cut to 254", std::string(1000, 'c'), std::string(254, 'c')},
@@ -188,7 +189,9 @@ TEST_F(TraceChannel, WideTextArrivesInTheAnsiCodePage) {
     const WideCase cases[] = {
         {"ASCII with format characters", L"%s %d \"C:\\a b\\100%\"", "%s %d \"C:\\a b\\100%\""},
         {"letters of the code page", L"Caf\u00e9 \u00e0 la cr\u00e8me", "Caf\xe9 \xe0 la cr\xe8me"},
-        {"letters it cannot spell", L"\u0141\u00f3d\u017a Treiber \u2615 \u6771\u4eac", "?\xf3" "d? Treiber ? ??"},
+        {"letters it cannot spell", L"\u0141\u00f3d\u017a Treiber \u2615 \u6771\u4eac",
+         "?\xf3"
+         "d? Treiber ? ??"},
         {"300 letters, cut to 254", std::wstring(300, L'\u00e9'), std::string(254, '\xe9')},
     };
     HWND viewer = Viewer();

@@ -135,8 +135,8 @@ protected:
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
     EXPECT_TRUE(Run("/b"));
 
-    const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
-                                                      "\" interface=\"Wireless Network Connection\"")};
+    const std::vector<std::string> expected = {
+        Traced("netsh wlan export profile folder=\"" + folder_ + "\" interface=\"Wireless Network Connection\"")};
     EXPECT_EQ(Started(), expected);
 #ifndef _WIN32
     EXPECT_TRUE(Pauses().empty());
@@ -179,6 +179,8 @@ TEST_P(WlanTransferFolders, RestoreAddsEveryXmlEntryLastFoundFirst) {
 #endif
 }
 
+// A table, each case on a row or two, which the formatter would stretch to a line a field.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, WlanTransferFolders,
     ::testing::Values(FolderCase{"TwoProfiles", true, {"a.xml", "b.xml"}, {}, {"a.xml", "b.xml"}},
@@ -187,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"NoFolder", false, {}, {}, {}},
                       FolderCase{"NoMatchingEntry", true, {"notes.txt", "a.xml.bak"}, {"old"}, {}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 #ifndef _WIN32
 TEST_F(WlanTransferPortable, TwoProfilesOnWinsimGoBackAsBThenA) {

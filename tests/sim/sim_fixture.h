@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,15 @@ const char* const kServiceKey = "Software\\Microsoft\\WZCSVC";
 const char* const kInterfacesKey = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
 const char* const kGuid = "{11111111-2222-3333-4444-555555555555}";
 const char* const kPrefix = "USB\\VID_AAAA&PID_BBBB";
+// Where the tool's netsh profiles go: the folder beside corvane.exe, which RunTool starts from
+// C:\Program Files\Corvane.
+const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
 
 using testsupport::SetBinary;
 using testsupport::SetString;
+
+// The installed adapter's interface key, where Windows XP keeps its Static# profiles.
+inline std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
 
 // An installed adapter: its class subkey, its connection, its interface key; optionally its device.
 inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wireless Network Connection") {
@@ -28,8 +35,7 @@ inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wi
     SetString(std::string(kClassKey) + "\\0007", "NetCfgInstanceId", kGuid);
     SetString(std::string(kNetworkKey) + "\\" + kGuid + "\\Connection", "Name", connection);
     HKEY key;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kInterfacesKey) + "\\" + kGuid).c_str(), 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, Ifc().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
     if (deviceOpens) winsim::AddDevice(std::string("\\\\.\\") + kGuid);
 }
@@ -85,6 +91,21 @@ inline std::vector<winsim::Event> RunEvents(std::initializer_list<const char*> k
 inline std::vector<std::string> Commands() {
     std::vector<std::string> out;
     for (const auto& p : winsim::Processes()) out.push_back(p.cmdLine);
+    return out;
+}
+
+// The trace lines `viewer` received, in order, each as a viewer takes it: up to its first zero byte.
+inline std::vector<std::string> Lines(HWND viewer) {
+    std::vector<std::string> out;
+    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
+        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
+    return out;
+}
+
+inline std::vector<std::string> LinesStartingWith(HWND viewer, const std::string& head) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(viewer))
+        if (line.compare(0, head.size(), head) == 0) out.push_back(line);
     return out;
 }
 

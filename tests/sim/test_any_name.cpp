@@ -14,6 +14,8 @@ using namespace simtest;
 
 namespace {
 
+// Each name beside its readable spelling, which the formatter would part by splitting the literals.
+// clang-format off
 // UTF-8, as winsim spells every name.
 const std::string kToolDir = "C:\\Users\\\xC5\x81ukasz\\\xC5\x81\xC3\xB3" "d\xC5\xBA Treiber";  // Łukasz, Łódź
 const std::string kConnectionName = "Drahtlos \xC5\x81\xC4\x85" "cze";                              // Łącze
@@ -22,13 +24,7 @@ const std::string kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC\xC5\x81\xC3\xB3" "d\xC5\xBA
 // The same names as the trace viewer receives them: é and ó are in Windows-1252, the rest is not.
 const std::string kToolDirAnsi = "C:\\Users\\?ukasz\\?\xF3" "d? Treiber";
 const std::string kConnectionAnsi = "Drahtlos ??cze";
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
+// clang-format on
 
 class AnyName : public WholeRunTest {
 protected:
@@ -49,21 +45,22 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
     RunTool(std::string("/b ") + kPrefix);
 
     const std::string folder = kToolDir + "\\ProfileBackup";
-    ASSERT_EQ(Commands(), (std::vector<std::string>{
-                              "devcon rescan",
-                              "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
-                          }));
+    ASSERT_EQ(Commands(),
+              (std::vector<std::string>{
+                  "devcon rescan",
+                  "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
+              }));
     EXPECT_EQ(winsim::Processes()[0].image, kToolDir + "\\devcon.exe") << "devcon from the tool's own folder";
     EXPECT_TRUE(winsim::FileExists(folder)) << "the missing folder was made where netsh writes";
-    EXPECT_EQ(Lines(viewer_),
-              (std::vector<std::string>{
-                  "[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB",
-                  "[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
-                  "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
-                  "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
-                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
-                  "result=1 ret=0",
-              }));
+    EXPECT_EQ(Lines(viewer_), (std::vector<std::string>{
+                                  "[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB",
+                                  "[CreateProcess]cmdLine=devcon rescan",
+                                  "result=1 ret=0",
+                                  "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
+                                  "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
+                                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
+                                  "result=1 ret=0",
+                              }));
 }
 
 TEST_F(AnyName, RestoreAddsEveryFileByTheNameThatOpensIt) {
@@ -96,10 +93,10 @@ TEST_F(AnyName, XpRestoreStartsDevconFromTheToolsOwnFolder) {
 
     RunTool(std::string("/r ") + kPrefix);
 
-    ASSERT_EQ(Commands(), (std::vector<std::string>{"devcon rescan", "devcon disable *PID_BBBB*",
-                                                     "devcon enable *PID_BBBB*"}));
+    ASSERT_EQ(Commands(),
+              (std::vector<std::string>{"devcon rescan", "devcon disable *PID_BBBB*", "devcon enable *PID_BBBB*"}));
     for (const winsim::ProcessStart& p : winsim::Processes()) EXPECT_EQ(p.image, kToolDir + "\\devcon.exe");
-    EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, std::string(kInterfacesKey) + "\\" + kGuid, StaticName(0)));
+    EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(0)));
 }
 
 // The limits count characters: a folder path of 259 characters fits however many bytes its
@@ -122,8 +119,9 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         EXPECT_EQ(exported, chars == 259u);
         bool refused = false;
         for (const std::string& line : Lines(viewer))
-            refused = refused || line == "[Refused]netsh wlan export profile: the folder path would be 260 "
-                                         "characters, more than 259";
+            refused = refused || line ==
+                                     "[Refused]netsh wlan export profile: the folder path would be 260 "
+                                     "characters, more than 259";
         EXPECT_EQ(refused, chars == 260u);
     }
 }

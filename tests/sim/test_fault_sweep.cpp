@@ -23,13 +23,10 @@ namespace {
 
 const char kViewerClass[] = "TMainFrame";
 const char kViewerTitle[] = "TRACE Window";
-const char kBackupFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
 const size_t kProfileBytes = 890;  // every profile write stores the whole buffer
 // The watchdog's 91st tick, plus the longest restore that may have started just before it
 // (10 s and 3 s pauses on Windows XP).
 const DWORD kLatestEnd = 91000 + 13000 + 1000;
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
 
 // Documented values winsim's subset of the headers does not name.
 const DWORD kErrorNoSystemResources = 1450;
@@ -209,15 +206,8 @@ struct Outcome {
     std::vector<std::string> stuck, leaks, losses;
 };
 
-std::vector<std::string> TraceLines() {
-    std::vector<std::string> out;
-    for (const auto& line : winsim::CopyDataReceived(g_viewer))
-        out.emplace_back(line.payload.begin(), std::find(line.payload.begin(), line.payload.end(), 0));
-    return out;
-}
-
 bool Traced(const char* start) {
-    for (const std::string& line : TraceLines())
+    for (const std::string& line : Lines(g_viewer))
         if (line.rfind(start, 0) == 0) return true;
     return false;
 }
@@ -226,7 +216,7 @@ bool Traced(const char* start) {
 // tool says why it did less, and the why is the failure that was made to happen.
 bool TracedWithError(const char* tag, const Fault& f) {
     const std::string error = "error " + std::to_string(ErrorFor(f.function));
-    for (const std::string& line : TraceLines()) {
+    for (const std::string& line : Lines(g_viewer)) {
         if (line.rfind(tag, 0) != 0) continue;
         for (size_t at = line.find(error); at != std::string::npos; at = line.find(error, at + 1)) {
             size_t end = at + error.size();
@@ -243,7 +233,7 @@ const int kSilent = -2;
 int StoppedAt(const char* tag) {
     const std::string stopped = std::string(tag) + "stopped at Static#";
     const std::string unreached = std::string(tag) + "the profiles could not be reached";
-    for (const std::string& line : TraceLines()) {
+    for (const std::string& line : Lines(g_viewer)) {
         if (line.rfind(stopped, 0) == 0) return std::atoi(line.c_str() + stopped.size());
         if (line.rfind(unreached, 0) == 0) return kUnreached;
     }
@@ -253,7 +243,7 @@ int StoppedAt(const char* tag) {
 // The version code the run's first line reports, or -1 without one.
 int RunLineCode() {
     const std::string code = "version code ";
-    for (const std::string& line : TraceLines())
+    for (const std::string& line : Lines(g_viewer))
         if (line.rfind("[Run]", 0) == 0 && line.find(code) != std::string::npos)
             return std::atoi(line.c_str() + line.find(code) + code.size());
     return -1;
@@ -269,8 +259,8 @@ bool MoveExplained(Outcome& o, const char* tag, const std::vector<int>& missing,
     if (stopped >= 0) {
         for (int i : missing)
             if (i < stopped)
-                o.losses.push_back(StaticName(i) + " " + what + ", though the trace says the move stopped at the later " +
-                                   StaticName(stopped));
+                o.losses.push_back(StaticName(i) + " " + what +
+                                   ", though the trace says the move stopped at the later " + StaticName(stopped));
         return true;
     }
     if (stopped == kUnreached || TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f)) return true;
@@ -290,7 +280,8 @@ void CheckEnded(Outcome& o, bool dialogFailed) {
 }
 
 void CheckLeaks(Outcome& o, const Fault& f) {
-    if (winsim::OpenKeyCount() != 0) o.leaks.push_back(std::to_string(winsim::OpenKeyCount()) + " registry handle(s) open");
+    if (winsim::OpenKeyCount() != 0)
+        o.leaks.push_back(std::to_string(winsim::OpenKeyCount()) + " registry handle(s) open");
     if (winsim::OpenHandleCount() != 0)
         o.leaks.push_back(std::to_string(winsim::OpenHandleCount()) + " kernel handle(s) open");
     // Only a failed revert leaves it off: then nothing the tool could call would turn it on.
@@ -435,9 +426,10 @@ void CheckNetshCommands(Outcome& o, const std::vector<std::string>& clean, bool 
         bool explained = (f.function == "GetModuleFileNameW" && Traced("[Refused]netsh profile transfer: ")) ||
                          TracedWithError("[Incomplete]", f) || TracedWithError("[Not saved]", f) ||
                          TracedWithError("[Lookup failed]", f) || TracedWithError("[Gave up]", f);
-        for (const std::string& line : TraceLines())
-            explained = explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
-                                      SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
+        for (const std::string& line : Lines(g_viewer))
+            explained =
+                explained || (line.rfind("[CreateProcess]cmdLine=netsh ", 0) == 0 &&
+                              SameCommand(line.substr(std::strlen("[CreateProcess]cmdLine=")), AsTraced(clean[c])));
         if (!explained) o.losses.push_back("never started, and the trace does not say why: " + clean[c]);
     }
     for (; g < got.size(); ++g) o.losses.push_back("not a command of the clean run: " + got[g].cmdLine);
@@ -491,7 +483,8 @@ void CheckExportWaited(Outcome& o) {
         started = started || (p.started && p.cmdLine.compare(0, 18, "netsh wlan export ") == 0);
     if (!started) return;
     bool ended = false;
-    for (const auto& e : RunEvents({"wait"})) ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
+    for (const auto& e : RunEvents({"wait"}))
+        ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
     if (!ended && !Traced("[Timeout]") && !Traced("[Wait]"))
         o.losses.push_back("the backup ended before its export had, and the trace does not say so");
 }
@@ -516,14 +509,17 @@ bool IsWow64Scenario(const Scenario& s) { return std::strstr(s.name, "64-bit") !
 // be listed here or given a scenario where its failure shows; one listed here whose failure shows
 // somewhere has outgrown its reason, and the sweep fails until the list is looked at again.
 const std::map<std::string, const char*> kReviewedNoEffect = {
-    {"CloseHandle", "the tool closes each process, thread and device handle when done with it and reads nothing "
-                    "from the answer; the handle is gone either way"},
+    {"CloseHandle",
+     "the tool closes each process, thread and device handle when done with it and reads nothing "
+     "from the answer; the handle is gone either way"},
     {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
     {"FindClose", "the listing has been read to its end when the search is closed"},
-    {"GetVersionExA", "a refused long record is asked again with the short one, which gives every version its "
-                      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
-    {"InitCommonControlsEx", "the hidden dialog holds only user32's own controls; nothing it shows needs a "
-                             "common control's class"},
+    {"GetVersionExA",
+     "a refused long record is asked again with the short one, which gives every version its "
+     "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},
+    {"InitCommonControlsEx",
+     "the hidden dialog holds only user32's own controls; nothing it shows needs a "
+     "common control's class"},
 };
 
 // Every call of the clean run is either faulted or stated as not: the world's own calls and the
@@ -655,8 +651,8 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
 
         std::string breakdown;
         for (const auto& f : perFunction) breakdown += " " + f.first + "=" + std::to_string(f.second);
-        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first, last,
-                    breakdown.c_str());
+        std::printf("[ sweep scenario ] %s: %d faulted runs (calls %d to %d of the run):%s\n", s.name, tried, first,
+                    last, breakdown.c_str());
     }
     int noEffect = 0;
     for (const auto& f : unseen) noEffect += f.second;
@@ -669,11 +665,12 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
-    std::printf("[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
-                "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
-                "faulted)\n",
-                runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing,
-                runsLeaking, runsStuck, g_backupsExplained, unfaulted);
+    std::printf(
+        "[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
+        "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
+        "faulted)\n",
+        runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing, runsLeaking,
+        runsStuck, g_backupsExplained, unfaulted);
 }
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------
@@ -692,7 +689,8 @@ TEST(WinsimVocabularyDeathTest, UnknownNamesAbortWithTheName) {
     EXPECT_DEATH(winsim::Events({"reg-sett"}), "unknown event kind \"reg-sett\"");
     EXPECT_DEATH(winsim::Record("reg-writ", ""), "unknown event kind \"reg-writ\"");
     EXPECT_DEATH(winsim::IsKind(winsim::Event{0, "reg-set", ""}, "reg-sets"), "unknown event kind \"reg-sets\"");
-    EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED), "unknown platform function \"RegSetValueEx\"");
+    EXPECT_DEATH(winsim::FailCall("RegSetValueEx", 1, ERROR_ACCESS_DENIED),
+                 "unknown platform function \"RegSetValueEx\"");
     EXPECT_DEATH(winsim::CallCount("RegOpenKeyEx"), "unknown platform function \"RegOpenKeyEx\"");
     // An oracle may not read a timeline that was never kept.
     winsim::SetTimelineRecording(false);

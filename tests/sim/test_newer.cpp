@@ -15,8 +15,8 @@ using namespace simtest;
 namespace {
 
 const char kFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
-const std::string kExport = std::string("netsh wlan export profile folder=\"") + kFolder +
-                            "\" interface=\"Wireless Network Connection\"";
+const std::string kExport =
+    std::string("netsh wlan export profile folder=\"") + kFolder + "\" interface=\"Wireless Network Connection\"";
 
 std::string Add(const char* file) {
     return std::string("netsh wlan add profile filename=\"") + kFolder + "\\" + file +
@@ -140,12 +140,9 @@ struct OtherCase {
 void PrintTo(const OtherCase& c, std::ostream* os) { *os << c.name; }
 
 const OtherCase kOtherCases[] = {
-    {"WinXP", 5, 1, VER_NT_WORKSTATION, false},
-    {"Win2000", 5, 0, VER_NT_WORKSTATION, false},
-    {"Server2003", 5, 2, VER_NT_SERVER, false},
-    {"Vista", 6, 0, VER_NT_WORKSTATION, false},
-    {"VistaWow64", 6, 0, VER_NT_WORKSTATION, true},
-    {"Win7", 6, 1, VER_NT_WORKSTATION, false},
+    {"WinXP", 5, 1, VER_NT_WORKSTATION, false},     {"Win2000", 5, 0, VER_NT_WORKSTATION, false},
+    {"Server2003", 5, 2, VER_NT_SERVER, false},     {"Vista", 6, 0, VER_NT_WORKSTATION, false},
+    {"VistaWow64", 6, 0, VER_NT_WORKSTATION, true}, {"Win7", 6, 1, VER_NT_WORKSTATION, false},
     {"Win7Wow64", 6, 1, VER_NT_WORKSTATION, true},
 };
 
@@ -160,7 +157,7 @@ std::vector<std::string> WholeRun(const OtherCase& c, const std::string& args) {
     winsim::SetWow64(c.wow64);
     InstallAdapter();
     for (int i = 0; i < 2; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i));
-    SetBinary(std::string(kInterfacesKey) + "\\" + kGuid, StaticName(5), Profile(5));
+    SetBinary(Ifc(), StaticName(5), Profile(5));
     winsim::AddFile(std::string(kFolder) + "\\a.xml");
     RunTool(args);
     std::vector<std::string> out;

@@ -15,8 +15,7 @@ class OsVersion : public ::testing::Test {
 protected:
     void SetUp() override { winsim::Reset(); }
 
-    static int IsWow64Lookups()
-    {
+    static int IsWow64Lookups() {
         int n = 0;
         for (const winsim::Event& e : winsim::Events({"getproc"}))
             if (e.detail == "IsWow64Process") ++n;
@@ -96,8 +95,7 @@ const VersionCase kCases[] = {
 
 class OsVersionTable : public OsVersion, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(OsVersionTable, GivesTheCodeOfItsRow)
-{
+TEST_P(OsVersionTable, GivesTheCodeOfItsRow) {
     const VersionCase& c = GetParam();
     winsim::Version v;
     v.platformId = c.platformId;
@@ -116,10 +114,11 @@ TEST_P(OsVersionTable, GivesTheCodeOfItsRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, OsVersionTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST_F(OsVersion, UnknownWhenBothRecordSizesAreRefused)
-{
+TEST_F(OsVersion, UnknownWhenBothRecordSizesAreRefused) {
     winsim::Version v;
     v.failsAlways = true;
     winsim::SetVersion(v);
@@ -127,8 +126,7 @@ TEST_F(OsVersion, UnknownWhenBothRecordSizesAreRefused)
     EXPECT_EQ(2, winsim::CallCount("GetVersionExA"));
 }
 
-TEST_F(OsVersion, ShortRecordAfterAnyFailureOfTheLongOne)
-{
+TEST_F(OsVersion, ShortRecordAfterAnyFailureOfTheLongOne) {
     // Whatever made the first call fail, the retry reads a record with no product type.
     winsim::Version v;
     v.major = 5;
@@ -160,8 +158,7 @@ const Wow64Case kWow64Cases[] = {
 
 class OsVersionWow64 : public OsVersion, public ::testing::WithParamInterface<Wow64Case> {};
 
-TEST_P(OsVersionWow64, NativeCodeUnlessIsWow64ProcessSaysSo)
-{
+TEST_P(OsVersionWow64, NativeCodeUnlessIsWow64ProcessSaysSo) {
     const Wow64Case& c = GetParam();
     winsim::Version v;
     v.major = 6;
@@ -176,8 +173,7 @@ TEST_P(OsVersionWow64, NativeCodeUnlessIsWow64ProcessSaysSo)
 INSTANTIATE_TEST_SUITE_P(Cases, OsVersionWow64, ::testing::ValuesIn(kWow64Cases),
                          [](const ::testing::TestParamInfo<Wow64Case>& info) { return std::string(info.param.name); });
 
-TEST_F(OsVersion, IsWow64ProcessIsLookedUpOnEveryCall)
-{
+TEST_F(OsVersion, IsWow64ProcessIsLookedUpOnEveryCall) {
     winsim::SetWow64(true);
     EXPECT_EQ(OS_WIN7_WOW64, GetOsVersionCode());
     // Gone by the next call: an address kept from the first call would still answer.
@@ -187,8 +183,7 @@ TEST_F(OsVersion, IsWow64ProcessIsLookedUpOnEveryCall)
     EXPECT_EQ(2, winsim::CallCount("GetModuleHandleA"));
 }
 
-TEST_F(OsVersion, IsWow64LeavesTheFlagAloneWhenTheExportIsMissing)
-{
+TEST_F(OsVersion, IsWow64LeavesTheFlagAloneWhenTheExportIsMissing) {
     winsim::RemoveExport("IsWow64Process");
     BOOL flag = 7;
     EXPECT_FALSE(IsWow64(GetCurrentProcess(), &flag));
@@ -196,8 +191,7 @@ TEST_F(OsVersion, IsWow64LeavesTheFlagAloneWhenTheExportIsMissing)
     EXPECT_EQ(0, winsim::CallCount("IsWow64Process"));
 }
 
-TEST_F(OsVersion, IsWow64PassesOnTheAnswerOfIsWow64Process)
-{
+TEST_F(OsVersion, IsWow64PassesOnTheAnswerOfIsWow64Process) {
     BOOL flag = TRUE;
     winsim::SetWow64(false);
     EXPECT_TRUE(IsWow64(GetCurrentProcess(), &flag));
@@ -211,8 +205,7 @@ TEST_F(OsVersion, IsWow64PassesOnTheAnswerOfIsWow64Process)
 
 // What each code means for a run: how its profiles are saved and whether the 32-bit tool must
 // turn redirection off to reach the 64-bit netsh. Every other code saves nothing.
-TEST(VersionPolicy, EachCodeSavesOneWayOrNotAtAll)
-{
+TEST(VersionPolicy, EachCodeSavesOneWayOrNotAtAll) {
     struct Row {
         OsCode code;
         bool wzc;
@@ -220,11 +213,11 @@ TEST(VersionPolicy, EachCodeSavesOneWayOrNotAtAll)
         bool redirectionOff;
     };
     const Row rows[] = {
-        {OS_UNKNOWN, false, false, false}, {OS_WIN95, false, false, false},  {OS_WIN98, false, false, false},
-        {OS_WIN98SE, false, false, false}, {OS_WINME, false, false, false},  {OS_WINNT4, false, false, false},
-        {OS_WIN2000, false, false, false}, {OS_WINXP, true, false, false},   {OS_WIN2003, false, false, false},
-        {OS_WINXP64, false, false, false}, {OS_WINCE, false, false, false},  {OS_VISTA, false, true, false},
-        {OS_VISTA_WOW64, false, true, true}, {OS_WIN7, false, true, false}, {OS_WIN7_WOW64, false, true, true},
+        {OS_UNKNOWN, false, false, false},   {OS_WIN95, false, false, false}, {OS_WIN98, false, false, false},
+        {OS_WIN98SE, false, false, false},   {OS_WINME, false, false, false}, {OS_WINNT4, false, false, false},
+        {OS_WIN2000, false, false, false},   {OS_WINXP, true, false, false},  {OS_WIN2003, false, false, false},
+        {OS_WINXP64, false, false, false},   {OS_WINCE, false, false, false}, {OS_VISTA, false, true, false},
+        {OS_VISTA_WOW64, false, true, true}, {OS_WIN7, false, true, false},   {OS_WIN7_WOW64, false, true, true},
         {OS_NEWER, false, false, false},
     };
     for (const Row& r : rows) {

@@ -12,16 +12,8 @@ using namespace simtest;
 
 namespace {
 
-const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
-const std::string kExport = "netsh wlan export profile folder=\"" + kBackupFolder +
-                            "\" interface=\"Wireless Network Connection\"";
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
+const std::string kExport =
+    "netsh wlan export profile folder=\"" + kBackupFolder + "\" interface=\"Wireless Network Connection\"";
 
 class ProfileFolder : public WholeRunTest {
 protected:
@@ -36,9 +28,9 @@ protected:
 
 struct FolderCase {
     const char* name;
-    bool shipped;                  // the folder is there before the run
-    DWORD createError;             // CreateDirectoryA fails with this (0: it does not fail)
-    bool exported;                 // netsh was started
+    bool shipped;                    // the folder is there before the run
+    DWORD createError;               // CreateDirectoryA fails with this (0: it does not fail)
+    bool exported;                   // netsh was started
     std::vector<std::string> lines;  // the whole trace after the run line
 };
 
@@ -61,6 +53,8 @@ TEST_P(BackupFolder, IsMadeWhenMissingBeforeTheExport) {
     EXPECT_EQ(winsim::FileExists(kBackupFolder), c.shipped || c.createError == 0);
 }
 
+// A table, each case on a row or two, which the formatter would stretch to a line a field.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupFolder,
     ::testing::Values(
@@ -75,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Not saved]the profile folder " + kBackupFolder + " was missing and could not be made: error 5"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The export then writes into the new folder: the folder exists when netsh starts.
 TEST_F(ProfileFolder, TheNewFolderIsThereWhenNetshStarts) {
@@ -95,9 +90,9 @@ TEST_F(ProfileFolder, RestoreNeverMakesIt) {
 
 struct ExitCase {
     const char* name;
-    DWORD runs;       // how long netsh runs
+    DWORD runs;  // how long netsh runs
     DWORD exitCode;
-    DWORD readError;  // GetExitCodeProcess fails with this (0: it does not fail)
+    DWORD readError;                 // GetExitCodeProcess fails with this (0: it does not fail)
     std::vector<std::string> after;  // the lines after the export's result line
 };
 
@@ -124,13 +119,16 @@ TEST_P(ExportExitCode, IsTracedWhenNotZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportExitCode,
-    ::testing::Values(ExitCase{"Zero", 2000, 0, 0, {}},
-                      ExitCase{"One", 2000, 1, 0, {"[Exit code]netsh ended with exit code 1: it may not have done its work"}},
-                      ExitCase{"Unreadable", 0, 0, ERROR_ACCESS_DENIED,
-                               {"[Exit code]netsh ended, and its exit code could not be read (error 5)"}},
-                      // Still running at the bound: its code is not known yet, and the timeout says so.
-                      ExitCase{"StillRunning", INFINITE, 1, 0,
-                               {"[Timeout]still running after 60000 ms; no longer waited for"}}),
+    ::testing::Values(
+        ExitCase{"Zero", 2000, 0, 0, {}},
+        ExitCase{"One", 2000, 1, 0, {"[Exit code]netsh ended with exit code 1: it may not have done its work"}},
+        ExitCase{"Unreadable",
+                 0,
+                 0,
+                 ERROR_ACCESS_DENIED,
+                 {"[Exit code]netsh ended, and its exit code could not be read (error 5)"}},
+        // Still running at the bound: its code is not known yet, and the timeout says so.
+        ExitCase{"StillRunning", INFINITE, 1, 0, {"[Timeout]still running after 60000 ms; no longer waited for"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

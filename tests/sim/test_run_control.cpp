@@ -17,8 +17,6 @@ const std::string kFind = std::to_string(TIMER_FIND_ADAPTER);
 const std::string kProbe = std::to_string(TIMER_PROBE_ADAPTER);
 const std::string kWatchdog = std::to_string(TIMER_WATCHDOG);
 
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
-
 // "t kind detail" for the events of the given kinds, so a run can be stated in one table.
 std::vector<std::string> Story(std::initializer_list<const char*> kinds) {
     std::vector<std::string> out;
@@ -93,7 +91,8 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     // Lookup, then the connection name, then the export, then the end.
     auto ev = Story({"reg-open", "process", "dialog-end"});
     auto at = [&](const std::string& needle) {
-        return std::find_if(ev.begin(), ev.end(), [&](const std::string& s) { return s.find(needle) != std::string::npos; }) -
+        return std::find_if(ev.begin(), ev.end(),
+                            [&](const std::string& s) { return s.find(needle) != std::string::npos; }) -
                ev.begin();
     };
     EXPECT_LT(at("devcon rescan"), at("Class\\{4D36E972"));
@@ -131,8 +130,10 @@ TEST_F(RunControl, Windows7ExportNamesTheConnectionOrFallsBackToTheInstanceId) {
         RunTool(std::string("/b ") + kPrefix);
 
         ASSERT_EQ(Commands().size(), 2u);
-        EXPECT_EQ(Commands()[1], "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
-                                 "interface=\"" + c.interfaceName + "\"");
+        EXPECT_EQ(Commands()[1],
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                  "interface=\"" +
+                      c.interfaceName + "\"");
     }
 }
 
@@ -231,7 +232,10 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     // Every lookup before 30 s failed and started again from the saved prefix.
     const std::string classKey = std::string("HKLM\\") + kClassKey;
     auto opens = RunEvents({"reg-open"});
-    EXPECT_EQ(std::count_if(opens.begin(), opens.end(), [&](const winsim::Event& e) { return e.detail == classKey || e.detail == classKey + " (not found)"; }),
+    EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
+                            [&](const winsim::Event& e) {
+                                return e.detail == classKey || e.detail == classKey + " (not found)";
+                            }),
               30);
     EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc()).size(), 2u);
 }
@@ -344,6 +348,25 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoRun,
                                            UnknownCase{"-r USB\\VID_AAAA&PID_BBBB"},
                                            UnknownCase{"b USB\\VID_AAAA&PID_BBBB"}, UnknownCase{"/b"},
                                            UnknownCase{"/r"}));
+
+// A command line that ends in a blank would look up the first adapter listed, another one than
+// meant. It is refused like a line without a blank: the rescan, then the end, nothing looked up.
+TEST_F(RunControl, EmptyPrefixEndsAtOnceWithNothingLookedUpOrMoved) {
+    for (const char* args : {"/b ", "/r ", "/b    ", "/r USB\\VID_AAAA&PID_BBBB "}) {
+        SCOPED_TRACE(args);
+        winsim::Reset();
+        SetWindows(5, 1);
+        InstallAdapter();
+        for (int i = 0; i < 2; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
+        SetBinary(kServiceKey, StaticName(5), Profile(5));
+        RunTool(args);
+        EXPECT_EQ(Commands(), std::vector<std::string>{"devcon rescan"});
+        EXPECT_EQ(EndTime(), 0u);
+        EXPECT_TRUE(RunEvents({"reg-open", "reg-set", "reg-delete", "timer-set"}).empty()) << winsim::DumpTimeline();
+        EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc()).size(), 2u);
+        EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(5)));
+    }
+}
 
 TEST_F(RunControl, RestoreWhoseTimersCannotBeArmedEndsInsteadOfWaitingForEver) {
     SetWindows(5, 1);

@@ -1,8 +1,8 @@
 // Every run says in its first trace line what it will do, and a run that ends without doing its
 // work says why in its last one. Between them the two lines of each started command stay a pair.
+// A viewer that has stopped answering costs a run a bounded wait, never any of its work.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,17 +13,6 @@
 using namespace simtest;
 
 namespace {
-
-const std::string kBackupFolder = "C:\\Program Files\\Corvane\\ProfileBackup";
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
-
-std::vector<std::string> Lines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const winsim::CopyData& c : winsim::CopyDataReceived(viewer))
-        out.emplace_back(c.payload.begin(), std::find(c.payload.begin(), c.payload.end(), 0));
-    return out;
-}
 
 bool IsStartLine(const std::string& line) {
     return line.rfind("[CreateProcess]cmdLine=", 0) == 0 || line.rfind("result=", 0) == 0;
@@ -58,7 +47,8 @@ TEST_P(RunLines, FirstLineSaysWhatTheRunWillDoAndTheLastWhyItDidNot) {
         }
         if (lines[i].rfind("[CreateProcess]", 0) == 0) {
             ASSERT_LT(i + 1, lines.size());
-            EXPECT_EQ(lines[i + 1].rfind("result=", 0), 0u) << "a line between a start and its result: " << lines[i + 1];
+            EXPECT_EQ(lines[i + 1].rfind("result=", 0), 0u)
+                << "a line between a start and its result: " << lines[i + 1];
         }
     }
     EXPECT_EQ(said, c.said) << winsim::DumpTimeline();
@@ -80,6 +70,8 @@ void ShippedFolder() {
 
 std::vector<RunLineCase> Cases() {
     const std::string longLine = "/b " + std::string(300, 'A');
+    // A table, each case on a row or two, which the formatter would stretch to a line a field.
+    // clang-format off
     return {
         // Runs that do their work say only what they will do.
         {"XpBackup", 5, 1, "/b USB\\VID_AAAA&PID_BBBB", XpAdapterWithProfiles, {kRun8}},
@@ -165,9 +157,75 @@ std::vector<RunLineCase> Cases() {
          {"[Run]mode \"/B\", version code 16, /newer, prefix USB\\VID_AAAA&PID_BBBB",
           "[Refused]command line: the mode \"/B\" is neither /b nor /r"}},
     };
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunLines, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A trace viewer that has stopped answering ------------------------------------------------
+
+enum class ViewerState { Answers, StopsNow, StoppedLongAgo };
+
+struct ViewerCase {
+    const char* name;
+    DWORD major, minor;
+    const char* mode;
+    ViewerState viewer;
+    DWORD end;     // virtual time of the run's end
+    size_t lines;  // trace lines the viewer received
+};
+
+class HungViewer : public WholeRunTest, public ::testing::WithParamInterface<ViewerCase> {};
+
+// Each line waits at most a second for a viewer whose thread has stopped; once the system calls
+// the window hung (5 s of silence) the sends give up at once. The run's work is the same in every
+// case: the profiles are moved, the commands started.
+TEST_P(HungViewer, RunEndsWithinTheBoundAndDoesItsWholeJob) {
+    const ViewerCase& c = GetParam();
+    SetWindows(c.major, c.minor);
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    if (c.viewer != ViewerState::Answers) winsim::HangWindow(viewer, c.viewer == ViewerState::StoppedLongAgo);
+    InstallAdapter();
+    bool xp = c.major == 5;
+    bool backup = std::string(c.mode) == "/b";
+    if (xp && backup)
+        for (int i = 0; i < 3; ++i) SetBinary(Ifc(), StaticName(i), Profile(i));
+    if (xp && !backup)
+        for (int i = 0; i < 3; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i));
+
+    RunTool(std::string(c.mode) + " " + kPrefix);
+
+    EXPECT_EQ(EndTime(), c.end) << winsim::DumpTimeline();
+    EXPECT_EQ(Lines(viewer).size(), c.lines);
+    if (xp) {
+        const std::string done = backup ? std::string(kServiceKey) : Ifc();
+        EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, done).size(), 3u) << "every profile moved";
+    }
+    std::vector<std::string> expected{"devcon rescan"};
+    if (!xp)
+        expected.push_back("netsh wlan export profile folder=\"" + kBackupFolder +
+                           "\" interface=\"Wireless Network Connection\"");
+    if (xp && !backup) {
+        expected.push_back("devcon disable *PID_BBBB*");
+        expected.push_back("devcon enable *PID_BBBB*");
+    }
+    EXPECT_EQ(Commands(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HungViewer,
+    ::testing::Values(
+        // A viewer that answers gets every line (the run line, then two per command), and nothing waits.
+        ViewerCase{"XpBackupViewerAnswers", 5, 1, "/b", ViewerState::Answers, 0, 3},
+        ViewerCase{"XpRestoreViewerAnswers", 5, 1, "/r", ViewerState::Answers, 19000, 7},
+        // Three lines, a second each.
+        ViewerCase{"XpBackupViewerStops", 5, 1, "/b", ViewerState::StopsNow, 3000, 0},
+        ViewerCase{"Win7BackupViewerStops", 6, 1, "/b", ViewerState::StopsNow, 5000, 0},
+        // The run line and the rescan's two lines cost 3 s; by the device commands the window is
+        // known hung.
+        ViewerCase{"XpRestoreViewerStops", 5, 1, "/r", ViewerState::StopsNow, 22000, 0},
+        ViewerCase{"XpBackupViewerStoppedLongAgo", 5, 1, "/b", ViewerState::StoppedLongAgo, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,12 +11,9 @@ using namespace simtest;
 
 namespace {
 
-const char kBackupFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
 const char kLogPath[] = "C:\\Program Files\\Corvane\\corvane.log";
 const char kViewerClass[] = "TMainFrame";
 const char kViewerTitle[] = "TRACE Window";
-
-std::string Ifc() { return std::string(kInterfacesKey) + "\\" + kGuid; }
 
 void XpAdapterWithProfiles() {
     SetWindows(5, 1);
@@ -161,13 +158,6 @@ std::vector<std::string> LogLines() {
     return out;
 }
 
-std::vector<std::string> ViewerLines(HWND viewer) {
-    std::vector<std::string> out;
-    for (const auto& m : winsim::CopyDataReceived(viewer))
-        out.emplace_back(reinterpret_cast<const char*>(m.payload.data()));
-    return out;
-}
-
 class RunLog : public WholeRunTest {
 protected:
     HWND viewer = nullptr;
@@ -184,7 +174,7 @@ TEST_F(RunLog, HoldsEveryViewerLineWithTheLocalTimeToTheMillisecond) {
     RunTool(std::string("/r /log ") + kPrefix);
 
     std::vector<std::string> log = LogLines();
-    std::vector<std::string> sent = ViewerLines(viewer);
+    std::vector<std::string> sent = Lines(viewer);
     ASSERT_EQ(log.size(), sent.size()) << winsim::FileBytes(kLogPath);
     ASSERT_GE(sent.size(), 6u);
     for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].substr(24), sent[i]) << i;
@@ -225,11 +215,11 @@ TEST_F(RunLog, ShowsAnyNameInUtf8AndTheWordsItDidNotKnow) {
     EXPECT_NE(log[4].find("interface=\"Drahtlos \xC5\x81\xC4\x85\x63ze \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC\""),
               std::string::npos)
         << log[4];
-    std::vector<std::string> sent = ViewerLines(viewer);
+    std::vector<std::string> sent = Lines(viewer);
     ASSERT_GE(sent.size(), 4u);
     EXPECT_NE(sent[3].find("interface=\"Drahtlos ??cze ?? \x80\""), std::string::npos) << sent[3];
     // The viewer never sees the log's own line.
-    for (const std::string& line : ViewerLines(viewer)) EXPECT_EQ(line.find("[Options]"), std::string::npos);
+    for (const std::string& line : Lines(viewer)) EXPECT_EQ(line.find("[Options]"), std::string::npos);
 }
 
 // A log that cannot be opened or written changes nothing the run does; the viewer hears of it once,
@@ -258,7 +248,7 @@ TEST_P(LogFaults, ChangeNothingButOneViewerLine) {
     HWND viewer = winsim::AddWindow(kViewerClass, kViewerTitle);
     EXPECT_EQ(RunTool(std::string("/r /status ") + kPrefix), 0);
     std::vector<std::string> commands = Commands();
-    std::vector<std::string> lines = ViewerLines(viewer);
+    std::vector<std::string> lines = Lines(viewer);
     std::vector<std::string> events;
     for (const auto& e : RunEvents({"process", "reg-set", "reg-delete", "sleep", "dialog-end"}))
         events.push_back(std::to_string(e.t) + " " + e.kind + " " + e.detail);
@@ -276,7 +266,7 @@ TEST_P(LogFaults, ChangeNothingButOneViewerLine) {
         after.push_back(std::to_string(e.t) + " " + e.kind + " " + e.detail);
     EXPECT_EQ(after, events);
 
-    std::vector<std::string> got = ViewerLines(viewer);
+    std::vector<std::string> got = Lines(viewer);
     std::vector<std::string> notices, rest;
     for (size_t i = 0; i < got.size(); ++i) {
         if (got[i].rfind("[Log]corvane.log beside the tool could not be ", 0) == 0) {

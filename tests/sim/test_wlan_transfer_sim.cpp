@@ -1,6 +1,7 @@
 // The netsh profile transfer as whole runs on winsim, stated as timelines: the commands and the
 // pauses between them, the file-system redirection under the WOW64 codes, the lengths and
-// characters the tool refuses, and a kernel32 without the redirection functions.
+// characters the tool refuses, and a kernel32 without the redirection functions. Then the tool's
+// whole runs: what a backup waits for, and what a restore does with a listing cut short.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,10 +9,13 @@
 #include <vector>
 
 #include "discovery/os_version.h"
+#include "sim_fixture.h"
 #include "support/viewer_window.h"
-#include "transfer/wlan_transfer.h"
 #include "support/wide.h"
+#include "transfer/wlan_transfer.h"
 #include "winsim/control.h"
+
+using namespace simtest;
 
 namespace {
 
@@ -36,9 +40,9 @@ bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WO
 
 // What every turning off of the redirection looks like: both functions looked up in the mapped
 // kernel32, then the call.
-const std::vector<std::string> kTurnOff = {"module GetModuleHandleA kernel32",
-                                           "getproc Wow64DisableWow64FsRedirection", "module GetModuleHandleA kernel32",
-                                           "getproc Wow64RevertWow64FsRedirection", "redirect-off"};
+const std::vector<std::string> kTurnOff = {"module GetModuleHandleA kernel32", "getproc Wow64DisableWow64FsRedirection",
+                                           "module GetModuleHandleA kernel32", "getproc Wow64RevertWow64FsRedirection",
+                                           "redirect-off"};
 
 // The work as it must show under `code`: wrapped in one turning off and one back on under the
 // WOW64 codes, bare otherwise.
@@ -216,6 +220,8 @@ std::string Dir(size_t length) { return "D:\\" + std::string(length - 3, 'd'); }
 std::vector<RefusalCase> RefusalCases() {
     std::vector<RefusalCase> cases;
     const std::string quoted = "Home \"Lab\" Net";
+    // A table, each case on a row or two, which the formatter would stretch to a line a field.
+    // clang-format off
     cases.push_back({"ExportConnectionWithQuote", kExe, quoted, {}, "/b", false, {}, {"connection name holds a double quote"}});
     cases.push_back({"AddConnectionWithQuoteRefusesEveryCommand", kExe, quoted, {"a.xml", "b.xml"}, "/r", false, {},
                      {"for b.xml: the connection name holds a double quote",
@@ -261,6 +267,7 @@ std::vector<RefusalCase> RefusalCases() {
         cases.push_back({"ExeFolderWithQuote" + m, "D:\\a\"b\\tool.exe", kConnection, {"x.xml"}, mode, false, {},
                          {"folder path holds a double quote"}});
     }
+    // clang-format on
     return cases;
 }
 
@@ -333,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(Kernel32, WlanTransferMissing,
                          ::testing::Values(MissingCase{"NotLoadable", false, nullptr},
                                            MissingCase{"NoDisable", true, "Wow64DisableWow64FsRedirection"},
                                            MissingCase{"NoRevert", true, "Wow64RevertWow64FsRedirection"}),
-                         [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MissingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 
@@ -364,5 +373,126 @@ TEST_F(WlanTransferSim, RedirectionThatWillNotTurnOffIsTracedAndNeverTurnedBackO
                                                   "the 32-bit netsh runs"});
     }
 }
+
+}  // namespace
+
+// ---- Whole runs of the tool: the transfer inside a backup or a restore -----------------------------
+
+namespace {
+
+// The tool's whole run, from its command line, on a fresh machine.
+class WlanTransferRun : public WholeRunTest {};
+
+// ---- The backup waits for its export --------------------------------------------------------------
+
+struct WaitCase {
+    const char* name;
+    DWORD major, minor;
+    bool wow64;
+    const char* mode;
+    DWORD netshRuns, devconRuns;  // how long each program runs; INFINITE: for ever
+    DWORD end;
+    size_t timeoutLines;
+};
+
+class ExportWait : public WlanTransferRun, public ::testing::WithParamInterface<WaitCase> {};
+
+// The backup ends once its export has ended, or at the 60 s bound; nothing else is waited for:
+// the rescan, the device commands and the restore's adds keep their fixed pauses.
+TEST_P(ExportWait, OnlyTheBackupsExportIsWaitedForAndOnlyUpToTheBound) {
+    const WaitCase& c = GetParam();
+    SetWindows(c.major, c.minor, c.wow64);
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    InstallAdapter();
+    winsim::AddFile(kBackupFolder + "\\a.xml");
+    winsim::AddFile(kBackupFolder + "\\b.xml");
+    if (c.major == 5) SetBinary(kServiceKey, StaticName(0), Profile(0));
+    winsim::SetProgramRunTime("netsh", c.netshRuns);
+    winsim::SetProgramRunTime("devcon", c.devconRuns);
+
+    RunTool(std::string(c.mode) + " " + kPrefix);
+
+    EXPECT_EQ(EndTime(), c.end) << winsim::DumpTimeline();
+    EXPECT_EQ(LinesStartingWith(viewer, "[Timeout]").size(), c.timeoutLines);
+    // Under WOW64 the redirection is back on when the run ends, whatever the wait did.
+    EXPECT_FALSE(winsim::RedirectionOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportWait,
+    ::testing::Values(WaitCase{"BackupEndsAfterASlowExport", 6, 1, false, "/b", 2500, 0, 2500, 0},
+                      WaitCase{"BackupEndsAfterASlowExportUnderWow64", 6, 1, true, "/b", 7000, 0, 7000, 0},
+                      WaitCase{"BackupOfAnExportThatNeverEndsEndsAtTheBound", 6, 1, false, "/b", INFINITE, 0, 60000, 1},
+                      WaitCase{"BackupDoesNotWaitForTheRescan", 6, 1, false, "/b", 0, INFINITE, 0, 0},
+                      WaitCase{"XpBackupWaitsForNothing", 5, 1, false, "/b", INFINITE, INFINITE, 0, 0},
+                      WaitCase{"RestoreAddsKeepTheirPauses", 6, 1, false, "/r", INFINITE, INFINITE, 12000, 0},
+                      WaitCase{"XpRestoreKeepsItsPauses", 5, 1, false, "/r", INFINITE, INFINITE, 19000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The slow export has written its files by the time the run ends: the wait lies between the
+// export's start and the end of the run.
+TEST_F(WlanTransferRun, BackupWaitsBetweenTheExportsStartAndTheEnd) {
+    SetWindows(6, 1);
+    InstallAdapter();
+    winsim::SetProgramRunTime("netsh", 4000);
+    RunTool(std::string("/b ") + kPrefix);
+    std::vector<std::string> story;
+    for (const auto& e : RunEvents({"process", "wait", "dialog-end"}))
+        story.push_back(std::to_string(e.t) + " " + e.kind + " " + e.detail.substr(0, 30));
+    EXPECT_EQ(story, (std::vector<std::string>{"0 process devcon rescan", "0 process netsh wlan export profile fold",
+                                               "4000 wait 4000 ended netsh wlan export p", "4000 dialog-end 0"}));
+}
+
+// ---- A profile listing cut short ----------------------------------------------------------------------
+
+struct ListingCase {
+    const char* name;
+    int failingNext;  // which FindNextFileW call fails
+    DWORD error;
+    std::vector<std::string> added;  // in the order netsh is asked
+    const char* line;                // the "[Incomplete]" line, or null
+};
+
+class ListingCut : public WlanTransferRun, public ::testing::WithParamInterface<ListingCase> {};
+
+// Everything the listing yielded is added, the last found first as always, and one trace line
+// says the listing ended early, so a partial restore is never silent. "No more files" is the
+// ordinary end and says nothing.
+TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
+    const ListingCase& c = GetParam();
+    SetWindows(6, 1);
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    InstallAdapter();
+    for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(kBackupFolder + "\\" + f);
+    winsim::FailCall("FindNextFileW", c.failingNext, c.error);
+
+    RunTool(std::string("/r ") + kPrefix);
+
+    std::vector<std::string> added;
+    for (const std::string& cmd : Commands()) {
+        const std::string head = "netsh wlan add profile filename=\"" + kBackupFolder + "\\";
+        if (cmd.compare(0, head.size(), head) == 0)
+            added.push_back(cmd.substr(head.size(), cmd.find('"', head.size()) - head.size()));
+    }
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(LinesStartingWith(viewer, "[Incomplete]"),
+              c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    EXPECT_TRUE(LinesStartingWith(viewer, "[Refused]").empty());
+    EXPECT_EQ(EndTime(), 6000u + 3000u * static_cast<DWORD>(c.added.size()));
+}
+
+// A table, each case on a row or two, which the formatter would stretch to a line a field.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingCut,
+    ::testing::Values(
+        ListingCase{"FirstNextFails", 1, ERROR_NOT_ENOUGH_MEMORY, {"home.xml"},
+                    "[Incomplete]profile listing ended early: error 8; adding the 1 profiles found"},
+        ListingCase{"SecondNextFails", 2, ERROR_ACCESS_DENIED, {"office.xml", "home.xml"},
+                    "[Incomplete]profile listing ended early: error 5; adding the 2 profiles found"},
+        // "No more files" is how every listing ends, whenever it comes: nothing to say.
+        ListingCase{"NoMoreFilesIsTheOrdinaryEnd", 2, ERROR_NO_MORE_FILES, {"office.xml", "home.xml"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
 
 // ---- Random series, one fault in the backup and one in the restore ------------------------------
 
-const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE,  ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_NOT_FOUND,
+const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE, ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_NOT_FOUND,
                          ERROR_MORE_DATA,     ERROR_KEY_DELETED, ERROR_NO_MORE_ITEMS,     ERROR_INVALID_HANDLE};
 
 bool IsCopyOf(const Bytes& got, const Bytes& original) {
@@ -140,7 +140,8 @@ std::string MovedWhole(const std::map<std::string, Bytes>& originals, const std:
         const std::string& home = moves ? at : InterfacePath();
         for (const std::string& place : places) {
             bool there = winsim::ValueExists(HKEY_LOCAL_MACHINE, place, o.first);
-            if (place == home && (!there || !IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, o.first), o.second)))
+            if (place == home &&
+                (!there || !IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, o.first), o.second)))
                 wrong += " " + o.first + " missing or altered in " + place + ";";
             if (place != home && there) wrong += " " + o.first + " still in " + place + ";";
         }
@@ -234,7 +235,7 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
     std::mt19937 rng(20240605u);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int tried = 0;
-    size_t moved = 0;  // values the fault-free runs carried there and back
+    size_t moved = 0;                         // values the fault-free runs carried there and back
     std::map<std::string, int> faultedCalls;  // which functions the faults landed on
 
     for (int n = 0; n < kCases; ++n) {
@@ -305,7 +306,8 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         ASSERT_EQ(0, winsim::OpenKeyCount());
         std::string left = MovedWhole(originals, InterfacePath());
         ASSERT_TRUE(left.empty()) << "a fault-free backup and restore after the faulted ones did not finish:" << left
-                                  << "\n" << winsim::DumpTimeline();
+                                  << "\n"
+                                  << winsim::DumpTimeline();
 
         // And a fault-free pair from the start moves everything both ways.
         Machine(originals);
@@ -316,19 +318,19 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         left = MovedWhole(originals, InterfacePath());
         ASSERT_TRUE(left.empty()) << "a fault-free restore did not move the series back:" << left;
         moved += Movable(originals).size();
-
     }
 
     std::string spread;
     for (const auto& f : faultedCalls) spread += " " + f.first + "=" + std::to_string(f.second);
-    printf("[ wzc property ] %d cases tried, each with a fault in its backup and in its restore, then completed"
-           " by a fault-free pair; %zu values moved there and back fault-free; faults by call:%s\n",
-           tried, moved, spread.c_str());
+    printf(
+        "[ wzc property ] %d cases tried, each with a fault in its backup and in its restore, then completed"
+        " by a fault-free pair; %zu values moved there and back fault-free; faults by call:%s\n",
+        tried, moved, spread.c_str());
     RecordProperty("cases", tried);
     EXPECT_EQ(kCases, tried);
     // Every call the mover makes must have been hit somewhere, or the draw says little.
-    for (const char* f : {"RegOpenKeyExA", "RegEnumKeyExA", "RegQueryValueExA", "RegSetValueExA", "RegDeleteValueA",
-                          "RegCloseKey"})
+    for (const char* f :
+         {"RegOpenKeyExA", "RegEnumKeyExA", "RegQueryValueExA", "RegSetValueExA", "RegDeleteValueA", "RegCloseKey"})
         EXPECT_GT(faultedCalls[f], 0) << f;
 }
 

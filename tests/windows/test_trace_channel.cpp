@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -119,9 +121,10 @@ public:
         // The viewer opens its log before it makes its window: once the window is there, every
         // line is logged.
         return WaitFor([this] {
-            window_ = FindWindowA(kViewerClass, kViewerTitle);
-            return window_ != NULL || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
-        }) && window_ != NULL;
+                   window_ = FindWindowA(kViewerClass, kViewerTitle);
+                   return window_ != NULL || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+               }) &&
+               window_ != NULL;
     }
     // The exit code, 0 for a viewer that ended as asked.
     DWORD Stop() {
@@ -238,9 +241,11 @@ struct RunCase {
 TEST_F(TraceBetweenProcesses, FailedStartsAndLongCommandsAreTracedAsTheyWere) {
     const std::string longCmd = "devcon rescan " + std::string(240, 'L');
     const RunCase cases[] = {
-        {"missing program", "corvane-no-such-program /b \"x y\"",
+        {"missing program",
+         "corvane-no-such-program /b \"x y\"",
          {"[CreateProcess]cmdLine=corvane-no-such-program /b \"x y\"", "result=0 ret=2"}},
-        {"percent signs and quotes", "corvane-no-such-program \"%s\" %d 100%",
+        {"percent signs and quotes",
+         "corvane-no-such-program \"%s\" %d 100%",
          {"[CreateProcess]cmdLine=corvane-no-such-program \"%s\" %d 100%", "result=0 ret=2"}},
         {"long command, trace line cut", longCmd, {("[CreateProcess]cmdLine=" + longCmd).substr(0, 254)}},
     };
@@ -352,10 +357,8 @@ struct CopyDataCase {
 TEST_F(TraceBetweenProcesses, ViewerReadsUpToTheFirstZeroAndNeverPastCbData) {
     static const char kWithZero[] = "abc\0def";
     const CopyDataCase cases[] = {
-        {"zero inside", 0, kWithZero, 8, "abc"},
-        {"no zero within cbData", 0, "abcdefgh", 5, "abcde"},
-        {"cbData 0", 0, "abcdefgh", 0, ""},
-        {"no data at all", 0, NULL, 0, ""},
+        {"zero inside", 0, kWithZero, 8, "abc"},  {"no zero within cbData", 0, "abcdefgh", 5, "abcde"},
+        {"cbData 0", 0, "abcdefgh", 0, ""},       {"no data at all", 0, NULL, 0, ""},
         {"other dwData", 7, "seven", 6, "seven"},
     };
     StartViewer();

@@ -35,20 +35,17 @@ void PrintTo(const Program& program, std::ostream* os) { *os << program.file; }
 
 class VersionInfo : public ::testing::TestWithParam<Program> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string path = BinPath(GetParam().file);
         DWORD ignored = 0;
         DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
         ASSERT_NE(size, 0u) << path << " has no version information: error " << GetLastError();
         m_block.assign(size, 0);
-        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, m_block.data()))
-            << path << ": error " << GetLastError();
+        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, m_block.data())) << path << ": error " << GetLastError();
     }
 
     // The named string of the block's one translation; empty when it is missing.
-    std::string Text(const char* name)
-    {
+    std::string Text(const char* name) {
         char query[128];
         std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", m_language, m_codePage, name);
         char* value = nullptr;
@@ -64,8 +61,7 @@ protected:
     WORD m_codePage = 0;
 };
 
-TEST_P(VersionInfo, FixedNumbersAreTheProjectVersion)
-{
+TEST_P(VersionInfo, FixedNumbersAreTheProjectVersion) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT bytes = 0;
     ASSERT_TRUE(VerQueryValueA(m_block.data(), "\\", reinterpret_cast<void**>(&fixed), &bytes));
@@ -84,14 +80,13 @@ TEST_P(VersionInfo, FixedNumbersAreTheProjectVersion)
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
 }
 
-TEST_P(VersionInfo, StringsNameTheProductAndItsVersion)
-{
+TEST_P(VersionInfo, StringsNameTheProductAndItsVersion) {
     // One translation, US English in Unicode, and the strings under exactly that name: a block
     // named differently from its translation shows no strings in the file's properties.
     WORD* translation = nullptr;
     UINT bytes = 0;
-    ASSERT_TRUE(VerQueryValueA(m_block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &bytes));
+    ASSERT_TRUE(
+        VerQueryValueA(m_block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &bytes));
     ASSERT_EQ(bytes, 2 * sizeof(WORD));
     m_language = translation[0];
     m_codePage = translation[1];
@@ -120,6 +115,8 @@ TEST_P(VersionInfo, StringsNameTheProductAndItsVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, VersionInfo, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.testName); });
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                             return std::string(info.param.testName);
+                         });
 
 }  // namespace

@@ -27,6 +27,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -252,7 +254,8 @@ int main(int argc, char** argv) {
     if (cmd == "set-string" && argc == 5) return SetString(argv[2], argv[3], argv[4]);
     if (cmd == "set-wstring" && argc == 5) return SetWideString(argv[2], 3, 4);
     if (cmd == "acp" && argc == 2) return ShowCodePage();
-    if (cmd == "set-profiles" && argc == 6) return SetProfiles(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (cmd == "set-profiles" && argc == 6)
+        return SetProfiles(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (cmd == "make-key" && argc == 3) return MakeKey(argv[2]);
     if (cmd == "delete-tree" && argc == 3) {
         LONG r = DeleteTree(HKEY_LOCAL_MACHINE, argv[2]);

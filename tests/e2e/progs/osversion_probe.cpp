@@ -4,8 +4,7 @@
 
 #include "discovery/os_version.h"
 
-int main()
-{
+int main() {
     printf("%d\n", GetOsVersionCode());
     return 0;
 }
