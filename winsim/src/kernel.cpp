@@ -99,11 +99,58 @@ HANDLE NewHandle(Kind kind, const std::string& what, std::shared_ptr<Search> s =
     return reinterpret_cast<HANDLE>(h);
 }
 
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A path as the file calls see it: slashes as backslashes, no backslash at the end, and, as
+// Windows resolves it, a relative path ("tools\x", ".\x", "\x", "C:x") taken from the current
+// folder, with "." and ".." parts resolved. "X:" alone stays the drive's root, which is how the
+// trailing backslash of "X:\" is kept here.
 std::string Normalize(const std::string& path) {
     std::string p(path);
     std::replace(p.begin(), p.end(), '/', '\\');
     while (p.size() > 1 && p.back() == '\\') p.pop_back();
-    return p;
+    if (p.empty()) return p;
+    bool unc = p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
+    bool drive = p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':';
+    if (drive && (p.size() == 2 || p[2] == '\\') && p.find("\\.") == std::string::npos) return p;
+    if (unc) return p;
+    std::string base = k().currentFolder;
+    std::string rest;
+    if (drive) {
+        // "C:x" is relative to the current folder when C is its drive, to C's root otherwise.
+        bool sameDrive = !base.empty() && detail::Upper(base.substr(0, 2)) == detail::Upper(p.substr(0, 2));
+        if (p.size() > 2 && p[2] == '\\') {
+            base = p.substr(0, 2);
+            rest = p.substr(3);
+        } else {
+            base = sameDrive ? base : p.substr(0, 2);
+            rest = p.substr(2);
+        }
+    } else if (p[0] == '\\') {
+        base = base.substr(0, 2);  // the current drive's root
+        rest = p.substr(1);
+    } else {
+        rest = p;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    std::string root = base.substr(0, 2);
+    std::string under = base.size() > 3 ? base.substr(3) : "";
+    std::string all = under.empty() ? rest : under + "\\" + rest;
+    while (start <= all.size()) {
+        size_t end = all.find('\\', start);
+        if (end == std::string::npos) end = all.size();
+        std::string part = all.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = root;
+    for (const std::string& part : parts) out += "\\" + part;
+    return out;
 }
 
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
