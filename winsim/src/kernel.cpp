@@ -127,7 +127,7 @@ std::string Normalize(const std::string& path) {
             rest = p.substr(2);
         }
     } else if (p[0] == '\\') {
-        base = base.substr(0, 2);  // the current drive's root
+        if (base.size() > 2) base.resize(2);  // the current drive's root
         rest = p.substr(1);
     } else {
         rest = p;
