@@ -70,8 +70,7 @@ OsCode ClassifyWindowsNt(const OSVERSIONINFOEXA& info) {
 BOOL IsWow64(HANDLE process, BOOL* isWow64) {
     // Looked up on every call and never imported: Windows XP before SP2 has no IsWow64Process,
     // and an import of it would stop the tool from loading there at all.
-    const char* unreached = "";
-    IsWow64ProcessFn isWow64Process = LOOK_UP_FUNCTION(IsWow64ProcessFn, "kernel32", IsWow64Process, &unreached);
+    IsWow64ProcessFn isWow64Process = LOOK_UP_FUNCTION(IsWow64ProcessFn, "kernel32", IsWow64Process, nullptr);
     if (isWow64Process == nullptr) return FALSE;
     isWow64Process(process, isWow64);
     return TRUE;

@@ -62,16 +62,16 @@ struct SdkType {
 
 // Looks `function` up in `module`, a module every process of the tool already has mapped (so it is
 // neither loaded nor released here), as `Fn`. On failure returns null, GetLastError() says why and
-// `*unreached` names what was missing: the module or the function.
+// `*unreached`, when asked for, names what was missing: the module or the function.
 template <typename Fn>
 inline Fn LookUpMappedFunction(const char* module, const char* function, const char** unreached) {
     HMODULE handle = GetModuleHandleA(module);
     if (handle == nullptr) {
-        *unreached = module;
+        if (unreached != nullptr) *unreached = module;
         return nullptr;
     }
     Fn found = ProcAs<Fn>(GetProcAddress(handle, function));
-    if (found == nullptr) *unreached = function;
+    if (found == nullptr && unreached != nullptr) *unreached = function;
     return found;
 }
 

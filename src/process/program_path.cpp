@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/texts.h"
+#include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -18,11 +19,6 @@ bool IsFile(const wchar_t* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void CopyText(wchar_t (&to)[MAX_PATH], const wchar_t* from, size_t length) {
-    for (size_t i = 0; i < length; ++i) to[i] = from[i];
-    to[length] = L'\0';
-}
-
 // One candidate: `folder` (of `length` characters) and the file name. The first candidate is
 // kept as the answer for a program found nowhere. True when the search is over.
 bool TryFolder(const wchar_t* folder, size_t length, const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* named) {
@@ -33,11 +29,11 @@ bool TryFolder(const wchar_t* folder, size_t length, const wchar_t* fileName, wc
     line.Add(folder, length).AddAscii("\\").Add(fileName);
     if (!line.Fits()) return false;  // a folder too long to hold it
     if (!*named) {
-        CopyText(path, candidate, line.Length());
+        WideLine(path, MAX_PATH).Add(candidate);
         *named = true;
     }
     if (!IsFile(candidate)) return false;
-    CopyText(path, candidate, line.Length());
+    WideLine(path, MAX_PATH).Add(candidate);
     return true;
 }
 
@@ -105,12 +101,8 @@ DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]) {
     wchar_t folder[MAX_PATH] = {};
     bool systemOnly = IsNetsh(cmdLine, nameLength);
     if (!systemOnly) {
-        DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
-        if (length != 0 && length < MAX_PATH) {
-            size_t slash = length;
-            while (slash > 0 && folder[slash - 1] != L'\\') --slash;
-            if (slash > 0 && TryFolder(folder, slash - 1, fileName, path, &named)) return 0;
-        }
+        size_t toolFolder = ReadToolFolder(folder);
+        if (toolFolder > 0 && TryFolder(folder, toolFolder - 1, fileName, path, &named)) return 0;
     }
     UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     // Kept for netsh, whose only place this is: its start then fails with the reason.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/texts.h"
+#include "platform/tool_folder.h"
 #include "platform/win32.h"
 #include "process/trace.h"
 
@@ -38,13 +39,8 @@ void OpenRunLog() {
     g_noticeOwed = false;
     // Wide: the tool's folder may be named in letters the ANSI code page cannot spell.
     wchar_t path[TEXT_CHARS] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, TEXT_CHARS);
+    size_t dirLength = ReadToolFolder(path);
     DWORD error = GetLastError();
-    size_t dirLength = 0;
-    if (length != 0 && length < TEXT_CHARS)
-        for (size_t i = 0; i < length; ++i)
-            if (path[i] == L'\\') dirLength = i + 1;
-    // A path cut to the buffer would put the log into some other folder.
     if (dirLength == 0 || dirLength + sizeof LOG_NAME > TEXT_CHARS) {
         OweNotice("could not be found", error != 0 ? error : ERROR_INSUFFICIENT_BUFFER);
     } else {

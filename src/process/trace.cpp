@@ -106,10 +106,12 @@ void ToAnsiLine(const wchar_t* text, char* out) {
 
 void SendPayload(char* buffer);
 
+const char START_LINE[] = "[CreateProcess]";
+
 // A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
-// and the "result=" line that belongs to it.
-void SendOwedLogNotice(bool startLine) {
-    if (startLine) return;
+// (`sent`, the line just sent) and the "result=" line that belongs to it.
+void SendOwedLogNotice(const char* sent) {
+    if (std::strncmp(sent, START_LINE, sizeof START_LINE - 1) == 0) return;
     const char* notice = TakeRunLogNotice();
     if (notice == nullptr) return;
     char buffer[TRACE_TEXT_BYTES];
@@ -117,8 +119,6 @@ void SendOwedLogNotice(bool startLine) {
     FormatTrace(buffer, "%s", notice);
     SendPayload(buffer);
 }
-
-const char START_LINE[] = "[CreateProcess]";
 
 }  // namespace
 
@@ -129,7 +129,7 @@ void TraceMessageW(const wchar_t* text) {
     SendPayload(buffer);
     // The log keeps the wide text itself, so a name the code page cannot spell shows exactly.
     AppendToRunLogW(text);
-    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
+    SendOwedLogNotice(buffer);
 }
 
 void TraceWithName(const char* before, const wchar_t* name, const char* after) {
@@ -148,7 +148,7 @@ void TraceMessage(const char* text) {
     FormatTrace(buffer, "%s", text);
     SendPayload(buffer);
     AppendToRunLog(buffer);
-    SendOwedLogNotice(std::strncmp(buffer, START_LINE, sizeof START_LINE - 1) == 0);
+    SendOwedLogNotice(buffer);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/texts.h"
+#include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
@@ -106,6 +107,24 @@ bool AppendName(NameList& list, const wchar_t* name) {
     return true;
 }
 
+// netsh's one shape of command here: <head>="<folder><file>" interface="<connection>". False, with
+// the refusal traced, when it would be longer than a command line may be; `name` is the file the
+// refusal concerns, if any.
+bool BuildNetshCommand(wchar_t (&cmdLine)[COMMAND_CHARS], const char* what, const char* head, const wchar_t* folder,
+                       const wchar_t* file, const wchar_t* connectionName, const wchar_t* name) {
+    WideLine command(cmdLine, COMMAND_CHARS);
+    command.AddAscii(head)
+        .AddAscii("=\"")
+        .Add(folder)
+        .Add(file)
+        .AddAscii("\" interface=\"")
+        .Add(connectionName)
+        .AddAscii("\"");
+    if (command.Fits()) return true;
+    TraceTooLong(what, name, "command line", command.Length(), COMMAND_CHARS - 1);
+    return false;
+}
+
 bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff) {
     const char* what = "netsh wlan export profile";
     wchar_t folder[TEXT_CHARS];
@@ -120,16 +139,8 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
         return false;
     }
     wchar_t cmdLine[COMMAND_CHARS];
-    WideLine command(cmdLine, COMMAND_CHARS);
-    command.AddAscii("netsh wlan export profile folder=\"")
-        .Add(folder)
-        .AddAscii("\" interface=\"")
-        .Add(connectionName)
-        .AddAscii("\"");
-    if (!command.Fits()) {
-        TraceTooLong(what, nullptr, "command line", command.Length(), COMMAND_CHARS - 1);
+    if (!BuildNetshCommand(cmdLine, what, "netsh wlan export profile folder", folder, L"", connectionName, nullptr))
         return false;
-    }
 
     // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
     // and the uninstall that follows would take the profiles with it. An existing folder is left
@@ -169,17 +180,9 @@ bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wcha
         return false;
     }
     wchar_t cmdLine[COMMAND_CHARS];
-    WideLine command(cmdLine, COMMAND_CHARS);
-    command.AddAscii("netsh wlan add profile filename=\"")
-        .Add(folderPrefix)
-        .Add(fileName)
-        .AddAscii("\" interface=\"")
-        .Add(connectionName)
-        .AddAscii("\"");
-    if (!command.Fits()) {
-        TraceTooLong(what, fileName, "command line", command.Length(), COMMAND_CHARS - 1);
+    if (!BuildNetshCommand(cmdLine, what, "netsh wlan add profile filename", folderPrefix, fileName, connectionName,
+                           fileName))
         return false;
-    }
     // Nobody waits for an add; a start that failed is the one failure known here.
     if (RunHidden(cmdLine))
         NoteProfileHandled();
@@ -261,9 +264,7 @@ bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
     wchar_t exePath[TEXT_CHARS] = {};
-    DWORD length = GetModuleFileNameW(nullptr, exePath, TEXT_CHARS);
-    size_t dirLength = length != 0 && length < TEXT_CHARS ? length : 0;
-    while (dirLength > 0 && exePath[dirLength - 1] != L'\\') --dirLength;
+    size_t dirLength = ReadToolFolder(exePath);
     if (dirLength == 0) {
         TraceRefusal("netsh profile transfer", nullptr, "the executable's path could not be read whole");
         return false;
