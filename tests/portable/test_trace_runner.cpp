@@ -57,6 +57,13 @@ protected:
     std::vector<std::unique_ptr<RecordingWindow>> windows_;
 };
 
+// One message as every viewer must get it: 255 bytes, the text, and zeros after it.
+void ExpectLine(const Received& got, const std::string& arrives) {
+    ASSERT_EQ(got.payload.size(), 255u);
+    EXPECT_EQ(got.Text(), arrives);
+    for (size_t b = arrives.size(); b < 255; ++b) ASSERT_EQ(got.payload[b], 0) << "byte " << b;
+}
+
 struct TextCase {
     const char* name;
     std::string sent;
@@ -83,9 +90,7 @@ TEST_F(TraceChannel, TextArrivesInOne255ByteMessageZeroFilledAfterTheText) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(got[i].wParam, 0u);
         EXPECT_EQ(got[i].dwData, 0u);
-        ASSERT_EQ(got[i].payload.size(), 255u);
-        EXPECT_EQ(got[i].Text(), cases[i].arrives);
-        for (size_t b = cases[i].arrives.size(); b < 255; ++b) ASSERT_EQ(got[i].payload[b], 0) << "byte " << b;
+        ExpectLine(got[i], cases[i].arrives);
     }
 }
 
@@ -200,9 +205,7 @@ TEST_F(TraceChannel, WideTextArrivesInTheAnsiCodePage) {
     ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_EQ(got[i].payload.size(), 255u);
-        EXPECT_EQ(got[i].Text(), cases[i].arrives);
-        for (size_t b = cases[i].arrives.size(); b < 255; ++b) ASSERT_EQ(got[i].payload[b], 0) << "byte " << b;
+        ExpectLine(got[i], cases[i].arrives);
     }
 }
 
