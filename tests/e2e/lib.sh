@@ -107,7 +107,8 @@ e2e_start_viewer() {
   : >"$E2E_TRACE_LOG"
   e2e_wine "$E2E_APP/corvane-trace.exe" /log "Z:${E2E_TRACE_LOG//\//\\}" >/dev/null 2>&1 &
   E2E_VIEWER_PID=$!
-  e2e_probe wait-window TMainFrame "TRACE Window" 30000 || { echo "trace viewer did not start"; return 1; }
+  # Found is not enough: until the viewer reads its queue a line sent to it can time out.
+  e2e_probe wait-ready TMainFrame "TRACE Window" 30000 || { echo "trace viewer did not start"; return 1; }
 }
 
 e2e_stop_viewer() {

@@ -118,13 +118,16 @@ public:
     bool Start(const std::string& logPath) {
         process_ = Launch("\"" + BinDir() + "\\corvane-trace.exe\" /log \"" + logPath + "\"");
         if (process_ == NULL) return false;
-        // The viewer opens its log before it makes its window: once the window is there, every
-        // line is logged.
+        // The viewer opens its log before it makes its window, but the window can be found before
+        // its thread reads a message: a line sent then waits in its queue, and on a slow machine
+        // (the emulated one is about twenty times slower) past the sender's one-second timeout,
+        // so it is lost. Ready is the window found and the viewer idle in its message loop.
         return WaitFor([this] {
                    window_ = FindWindowA(kViewerClass, kViewerTitle);
                    return window_ != NULL || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
                }) &&
-               window_ != NULL;
+               window_ != NULL && WaitForInputIdle(process_, 30000) == 0 &&
+               WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
     }
     // The exit code, 0 for a viewer that ended as asked.
     DWORD Stop() {

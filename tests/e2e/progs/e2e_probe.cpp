@@ -17,6 +17,9 @@
 //                                             "other"), or
 //                                             "missing" when the key does not exist
 //   e2e_probe wait-window CLASS TITLE MS      exit 0 once the window exists, 1 after MS
+//   e2e_probe wait-ready CLASS TITLE MS       exit 0 once the window exists and its program waits
+//                                             in its message loop with nothing left to handle,
+//                                             1 after MS or when it ended
 //   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
 //   e2e_probe watch-title TITLE MS            samples every 50 ms for MS: how often a top-level
 //                                             window with that title existed, how often it was
@@ -177,6 +180,22 @@ int WaitWindow(const char* cls, const char* title, int ms) {
     return 1;
 }
 
+// A window can be found as soon as it is made, before its thread reads a single message; a line
+// sent to it then waits in its queue, on a slow machine past the sender's timeout.
+int WaitReady(const char* cls, const char* title, int ms) {
+    DWORD start = GetTickCount();
+    if (WaitWindow(cls, title, ms) != 0) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindowA(cls, title), &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (process == NULL) return 1;
+    DWORD spent = GetTickCount() - start;
+    DWORD left = spent < static_cast<DWORD>(ms) ? static_cast<DWORD>(ms) - spent : 0;
+    int rc = WaitForInputIdle(process, left) == 0 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT ? 0 : 1;
+    CloseHandle(process);
+    return rc;
+}
+
 int CloseWindow(const char* cls, const char* title) {
     HWND w = FindWindowA(cls, title);
     if (!w) return 0;
@@ -263,6 +282,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "dump" && argc == 3) return Dump(argv[2]);
     if (cmd == "wait-window" && argc == 5) return WaitWindow(argv[2], argv[3], std::atoi(argv[4]));
+    if (cmd == "wait-ready" && argc == 5) return WaitReady(argv[2], argv[3], std::atoi(argv[4]));
     if (cmd == "close-window" && argc == 4) return CloseWindow(argv[2], argv[3]);
     if (cmd == "watch-title" && argc == 4) return WatchTitle(argv[2], std::atoi(argv[3]));
     return 64;
