@@ -121,7 +121,8 @@ public:
         // The viewer opens its log before it makes its window, but the window can be found before
         // its thread reads a message: a line sent then waits in its queue, and on a slow machine
         // (the emulated one is about twenty times slower) past the sender's one-second timeout,
-        // so it is lost. Ready is the window found and the viewer idle in its message loop.
+        // so it is lost. Ready is the window found and the viewer idle in its message loop (and
+        // still running: WaitForInputIdle also returns 0 for a program that ended).
         return WaitFor([this] {
                    window_ = FindWindowA(kViewerClass, kViewerTitle);
                    return window_ != NULL || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;

@@ -172,25 +172,29 @@ int Dump(const char* key) {
     return 0;
 }
 
-int WaitWindow(const char* cls, const char* title, int ms) {
+// The window, once it exists; NULL after MS.
+HWND FindWindowWithin(const char* cls, const char* title, int ms) {
     for (int waited = 0; waited <= ms; waited += 50) {
-        if (FindWindowA(cls, title)) return 0;
+        if (HWND window = FindWindowA(cls, title)) return window;
         Sleep(50);
     }
-    return 1;
+    return NULL;
 }
+
+int WaitWindow(const char* cls, const char* title, int ms) { return FindWindowWithin(cls, title, ms) != NULL ? 0 : 1; }
 
 // A window can be found as soon as it is made, before its thread reads a single message; a line
 // sent to it then waits in its queue, on a slow machine past the sender's timeout.
 int WaitReady(const char* cls, const char* title, int ms) {
     DWORD start = GetTickCount();
-    if (WaitWindow(cls, title, ms) != 0) return 1;
+    HWND window = FindWindowWithin(cls, title, ms);
     DWORD pid = 0;
-    GetWindowThreadProcessId(FindWindowA(cls, title), &pid);
+    if (window == NULL || GetWindowThreadProcessId(window, &pid) == 0) return 1;
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
     if (process == NULL) return 1;
     DWORD spent = GetTickCount() - start;
     DWORD left = spent < static_cast<DWORD>(ms) ? static_cast<DWORD>(ms) - spent : 0;
+    // WaitForInputIdle also returns 0 for a program that ended: ready means still running.
     int rc = WaitForInputIdle(process, left) == 0 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT ? 0 : 1;
     CloseHandle(process);
     return rc;
