@@ -9,3 +9,15 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# The release images are reproducible: one commit gives the same bytes whoever builds it, in
+# whichever folder and whenever, so a signer can rebuild what they sign and compare. The linker
+# writes no build time into the PE header (the field stays 0; Windows reads it for nothing a
+# program needs), and the compiler writes the source and build folders as "." and "build" wherever
+# a path would reach the image (__FILE__ in a message, say). The tests/release reproducibility
+# test builds the images a second time elsewhere and compares.
+get_filename_component(CORVANE_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(CORVANE_PREFIX_MAPS "-ffile-prefix-map=${CORVANE_SOURCE_ROOT}/=./ -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/")
+set(CMAKE_C_FLAGS_INIT "${CORVANE_PREFIX_MAPS}")
+set(CMAKE_CXX_FLAGS_INIT "${CORVANE_PREFIX_MAPS}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
