@@ -15,8 +15,9 @@
 # --sign signs both programs with Authenticode (SHA-256, osslsigncode) before they are summed
 # and packed: CERT is the certificate (PEM or DER, the chain after it), KEY its private key;
 # CORVANE_SIGN_PASSFILE names a file holding the key's passphrase. --timestamp has a time-stamping
-# authority (RFC 3161) countersign, so the signature outlives the certificate; without it the
-# signing time recorded is the package's date, which keeps a signed package reproducible too.
+# authority (RFC 3161) countersign, so the signature outlives the certificate. The signed
+# programs differ from run to run (the signature does); the unsigned ones and the unsigned zip are
+# what the build reproduces.
 #
 # The zip is the same bytes for the same images and texts: names in a fixed order, every file
 # dated SOURCE_DATE_EPOCH (else the last commit's time, else 1980-01-01), mode 0644, no owner or
@@ -151,11 +152,7 @@ sign_image() {
   local file=$1 signed=$1.signed args=() out
   args=(sign -certs "$sign_cert" -key "$sign_key" -h sha256 -n "Corvane ${file##*/}")
   if [ -n "${CORVANE_SIGN_PASSFILE:-}" ]; then args+=(-readpass "$CORVANE_SIGN_PASSFILE"); fi
-  if [ -n "$sign_timestamp" ]; then
-    args+=(-ts "$sign_timestamp")
-  else
-    args+=(-time "$epoch")
-  fi
+  if [ -n "$sign_timestamp" ]; then args+=(-ts "$sign_timestamp"); fi
   rm -f "$signed"
   out=$(osslsigncode "${args[@]}" -in "$file" -out "$signed" 2>&1) ||
     fail "${file##*/}: osslsigncode could not sign it:"$'\n'"$(sed 's/^/    /' <<<"$out")"

@@ -61,7 +61,7 @@ x86_64-w64-mingw32-gcc -O1 -s -o "$work/hello.exe" "$work/hello.c" || { bad "can
 if [ -f "$work/hello.exe" ]; then
   (
     source "$package"
-    sign_cert=$work/cert.pem sign_key=$work/key.pem sign_timestamp= epoch=$(package_epoch)
+    sign_cert=$work/cert.pem sign_key=$work/key.pem sign_timestamp=
     sign_image "$work/hello.exe"
   ) || bad "the 64-bit program could not be signed"
   verified "$work/hello.exe" >/dev/null || bad "the signed 64-bit program does not verify"
