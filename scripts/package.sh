@@ -64,11 +64,13 @@ crlf_throughout() {
 # What SHA256SUMS in FOLDER says wrong of the files beside it, one line each; nothing when every
 # summed file has exactly one line and matches it, and no line names anything else.
 sum_problems() {
-  local dir=$1 f want got lines
+  local dir=$1 f want got lines sums
   [ -s "$dir/SHA256SUMS" ] || return 0  # reported as empty or missing already
+  # Line ends as sha256sum writes them, or as a Windows editor left them.
+  sums=$(tr -d '\r' <"$dir/SHA256SUMS")
   for f in "${SUMMED[@]}"; do
     # "HASH  NAME", or "HASH *NAME" as sha256sum writes it in binary mode.
-    lines=$(awk -v f="$f" '$2 == f || $2 == "*" f' "$dir/SHA256SUMS")
+    lines=$(awk -v f="$f" '$2 == f || $2 == "*" f' <<<"$sums")
     want=$(awk '{ print $1 }' <<<"$lines")
     if [ -z "$lines" ]; then
       echo "SHA256SUMS has no line for $f"
@@ -79,8 +81,8 @@ sum_problems() {
       [ "$want" = "$got" ] || echo "$f does not match SHA256SUMS (it has $got, the sum says $want)"
     fi
   done
-  awk '{ n = $2; sub(/^\*/, "", n); print n }' "$dir/SHA256SUMS" | while read -r f; do
-    [[ " ${SUMMED[*]} " == *" $f "* ]] || echo "SHA256SUMS names $f, which is not one of the summed files"
+  awk 'NF { n = $2; sub(/^\*/, "", n); print (n == "" ? "(no name)" : n) }' <<<"$sums" | while read -r f; do
+    [[ " ${SUMMED[*]} " == *" $f "* ]] || echo "SHA256SUMS has a line for $f, which is not one of the summed files"
   done
 }
 
