@@ -30,7 +30,7 @@ if [ "${1:-}" = --in-machine ]; then
   ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64) in an emulated x86-64 machine"
 else
   bash scripts/install-deps.sh
-  runner=$(bash scripts/wow64-machine runner)
+  runner=$(bash scripts/win32-runner runner)
   if [ "$runner" = wow64 ]; then
     preset=win32
     build_programs win32
@@ -141,7 +141,6 @@ cycle_win7() {
   run /b "$E2E_PREFIX_HW"
   local start=$E2E_RUN_START
   e2e_wait_starts 2 "$start" || true
-  sleep 1
   show_commands "$start"
   show_trace
   echo "    ProfileBackup now holds:"
@@ -155,6 +154,7 @@ cycle_win7() {
   run /r "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   wait "$appear"
+  e2e_wait_starts 3 "$start" || true
   show_commands "$start"
   show_trace
   echo "    what the netsh stand-in found for each add:"

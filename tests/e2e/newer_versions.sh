@@ -26,8 +26,8 @@ for version in win8 win10; do
   mark=$(trace_mark)
   e2e_run_tool /b "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
+  # Every child of the run has ended: a netsh start would be in the log.
   e2e_wait_starts 1 "$start"
-  sleep $((1 + E2E_SLACK_MS / 10000))  # a netsh start would have logged itself by now
   e2e_check "$version /b: the tool started only the rescan" e2e_same "$(traced_since "$mark")" "devcon rescan"
   e2e_check "$version /b: the doubles saw only the rescan" \
     e2e_same "$(e2e_commands_since "$start" | cut -d' ' -f2-)" "devcon rescan"
@@ -58,6 +58,7 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   e2e_run_tool /r /NEWER "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   wait "$appear_pid"
+  e2e_wait_starts 3 "$start"
   commands=$(e2e_commands_since "$start")
   echo "$commands" | sed 's/^/    /'
   adds=$(echo "$commands" | grep ' netsh wlan add profile ')
@@ -73,8 +74,9 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
   t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
   device_at=$(($(cat "$appeared") - start))
-  e2e_check "$version /r /NEWER: first add only once the device opened (device ${device_at} ms, add ${t1:-none} ms)" \
-    e2e_between "${t1:-0}" "$device_at" $((30000 + E2E_SLACK_MS))
+  # The device opens 3 s after the start natively, later where making the keys takes longer.
+  e2e_check "$version /r /NEWER: first add only once the device opened, within 27 s (device ${device_at} ms, add ${t1:-none} ms)" \
+    e2e_between "${t1:-0}" "$device_at" $((device_at + 27000 + E2E_SLACK_MS))
   e2e_check_timed "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" 2800 4000
   e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
     e2e_between "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500

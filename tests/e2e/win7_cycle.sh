@@ -33,6 +33,7 @@ appear_pid=$!
 e2e_run_tool /r "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 wait "$appear_pid"
+e2e_wait_starts 3 "$restore_start"
 e2e_stop_viewer
 commands=$(e2e_commands_since "$restore_start")
 echo "$commands" | sed 's/^/    /'

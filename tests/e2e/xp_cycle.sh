@@ -31,11 +31,13 @@ e2e_remove_adapter
 e2e_device_off
 e2e_probe watch-title Corvane 6000 >"$E2E_WORK/watch.txt" &
 watch_pid=$!
-( sleep 4; e2e_install_adapter; sleep 4; e2e_device_on ) &
+appeared="$E2E_WORK/appeared"
+( sleep 4; e2e_install_adapter; sleep 4; e2e_device_on; e2e_now_ms >"$appeared" ) &
 appear_pid=$!
 e2e_run_tool /r "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 wait "$appear_pid" "$watch_pid"
+e2e_wait_starts 3 "$restore_start"
 e2e_stop_viewer
 
 commands=$(e2e_commands_since "$restore_start")
@@ -48,7 +50,11 @@ devcon disable *PID_BBBB*
 devcon enable *PID_BBBB*"
 t_disable=$(echo "$commands" | sed -n 2p | cut -d' ' -f1)
 t_enable=$(echo "$commands" | sed -n 3p | cut -d' ' -f1)
-e2e_check "disable came once the device opened (8 s to 22 s after the start: ${t_disable} ms)" e2e_between "${t_disable:-0}" 8000 $((22000 + E2E_SLACK_MS))
+# The device opens 8 s after the start natively; where making the keys takes longer (a slow
+# machine), it opens later, and the tool's next look at it comes within 14 s of that.
+device_at=$(($(cat "$appeared") - restore_start))
+e2e_check "disable came once the device opened, within 14 s (device ${device_at} ms, disable ${t_disable:-none} ms)" \
+  e2e_between "${t_disable:-0}" "$device_at" $((device_at + 14000 + E2E_SLACK_MS))
 e2e_check_timed "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" e2e_between "$((t_enable - t_disable))" 12500 15000
 e2e_check_timed "run ended right after enable (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t_enable))" -500 4000
 e2e_check "profiles are back in the interface key, bytes intact" e2e_same "$(echo "$iface" | grep '^Static#')" \
