@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+demo_started=$SECONDS
 
 case "${1:-}" in
   --emulated) export CORVANE_WIN32_RUNNER=emulated ;;
@@ -173,7 +174,7 @@ demo_ok=1
 cycle_xp
 cycle_win7
 echo
-echo "Ran $ran."
+echo "Ran $ran; the demo took $((SECONDS - demo_started)) s."
 if [ "$demo_ok" = 1 ]; then
   echo "Done: on both machines every profile was saved and put back."
 else
