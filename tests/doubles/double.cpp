@@ -100,11 +100,10 @@ std::string Utf8(const wchar_t* text) {
 void Record(const wchar_t* commandLine, const char* outcome, bool end = false) {
     static char line[40000];
     std::string text = Utf8(commandLine);
-    int n = outcome == NULL ? snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str())
-            : end ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\tend\n", EpochMilliseconds(), DOUBLE_TAG_TEXT,
-                             text.c_str(), outcome)
-                  : snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(),
-                             outcome);
+    std::string tail;
+    if (outcome != NULL) tail = std::string("\t") + outcome + (end ? "\tend" : "");
+    int n =
+        snprintf(line, sizeof line, "%llu\t%s%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(), tail.c_str());
     if (n > 0 && static_cast<size_t>(n) < sizeof line) AppendToLog(line, static_cast<size_t>(n));
 }
 
