@@ -160,7 +160,7 @@ e2e_commands_since() {
 # (every child the tool started exists by the time the tool has ended, so once none runs, none
 # will write again), then by their records (each start has its end line, which a double writes
 # last). Both waits are bounded; a double still running or one that died without its end fails the
-# wait, and the check that follows sees the log as it stands.
+# scenario, and the checks that follow see the log as it stands.
 E2E_DOUBLES_WAIT_MS=$((180000 + E2E_SLACK_MS))
 
 e2e_starts_and_ends() {
@@ -169,12 +169,21 @@ e2e_starts_and_ends() {
 
 e2e_wait_doubles() {
   local starts ends
-  e2e_probe wait-gone "$E2E_DOUBLES_WAIT_MS" devcon.exe netsh.exe ||
-    { echo "  (a devcon or netsh double was still running after $E2E_DOUBLES_WAIT_MS ms)"; return 1; }
+  if ! e2e_probe wait-gone "$E2E_DOUBLES_WAIT_MS" devcon.exe netsh.exe; then
+    e2e_wait_failed "a devcon or netsh double was still running after $E2E_DOUBLES_WAIT_MS ms"
+    return 1
+  fi
   read -r starts ends < <(e2e_starts_and_ends)
   [ "$starts" -eq "$ends" ] && return 0
-  echo "  (the doubles' log has $starts starts and $ends ends: a double died before its end)"
+  e2e_wait_failed "the doubles' log has $starts starts but $ends ends: a double died before its end"
   return 1
+}
+
+# A wait that failed fails the scenario, whatever the checks after it find.
+e2e_wait_failed() {
+  E2E_CHECKS=$((E2E_CHECKS + 1))
+  E2E_FAILS=$((E2E_FAILS + 1))
+  echo "  FAIL  $1"
 }
 
 # Waits for the doubles as above, then says whether N starts since a time are in the log.
