@@ -146,7 +146,11 @@ e2e_run_tool() {
   e2e_wine "$E2E_APP/corvane.exe" "$@" >/dev/null 2>&1
   E2E_RUN_RC=$?
   E2E_RUN_MS=$(($(e2e_now_ms) - E2E_RUN_START))
+  E2E_RUN_END_DAY_MS=$(e2e_day_ms)
 }
+# Now, in milliseconds since local midnight, the clock corvane.log is stamped by (Wine keeps the
+# host's time zone).
+e2e_day_ms() { date '+%H %M %S %N' | awk '{ print (($1 * 60 + $2) * 60 + $3) * 1000 + int($4 / 1000000) }'; }
 
 # The commands the doubles saw since a time: "<ms after start> <command line>" per start.
 e2e_commands_since() {
@@ -218,6 +222,25 @@ e2e_check() {
 }
 
 e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
+
+# The tool's own account of when it did what: corvane.log (a run with /log) stamps every line with
+# the local time to the millisecond as the tool writes it. A pause the tool makes is measured there
+# exactly, whatever a busy machine adds to the start of the program it then runs.
+# e2e_log_lines_since N: the lines after the first N (what one run added); e2e_log_ms TEXT reads
+# such lines on its input and prints, for each holding TEXT, its milliseconds since midnight. The
+# run's end is the host's (E2E_RUN_END_DAY_MS): the log has no line for it.
+E2E_TOOL_LOG_NAME=corvane.log
+e2e_log_count() { if [ -f "$E2E_APP/$E2E_TOOL_LOG_NAME" ]; then wc -l <"$E2E_APP/$E2E_TOOL_LOG_NAME"; else echo 0; fi; }
+e2e_log_lines_since() { tail -n +"$(($1 + 1))" "$E2E_APP/$E2E_TOOL_LOG_NAME" 2>/dev/null | tr -d '\r'; }
+e2e_log_ms() {
+  grep -F -- "$1" | awk '{ split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }'
+}
+# From one time of day to a later one, in ms (a run may cross midnight).
+e2e_ms_from_to() {
+  local d=$(($2 - $1))
+  [ "$d" -lt 0 ] && d=$((d + 86400000))
+  echo "$d"
+}
 # e2e_check_timed WHAT e2e_between VALUE LOW HIGH: a check of a pause or a duration (the pause
 # between two starts as the doubles logged them, how long after its last start a run ended).
 # Natively exact; in the emulated machine the bounds widen by the allowance the machine measured

@@ -55,7 +55,8 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   ( sleep 3; e2e_install_adapter; e2e_device_on; e2e_now_ms >"$appeared" ) &
   appear_pid=$!
   mark=$(trace_mark)
-  e2e_run_tool /r /NEWER "$E2E_PREFIX_HW"
+  log_mark=$(e2e_log_count)
+  e2e_run_tool /r /NEWER /log "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   wait "$appear_pid"
   e2e_wait_starts 3 "$start"
@@ -72,14 +73,18 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   e2e_check "$version /r /NEWER: the tool traced the same three starts" \
     e2e_same "$(traced_since "$mark" | sort)" "$(printf 'devcon rescan\n%s' "$expected_adds" | sort)"
   t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
-  t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
   device_at=$(($(cat "$appeared") - start))
   # The device opens 3 s after the start natively, later where making the keys takes longer.
   e2e_check "$version /r /NEWER: first add only once the device opened, within 27 s (device ${device_at} ms, add ${t1:-none} ms)" \
     e2e_between "${t1:-0}" "$device_at" $((device_at + 27000 + E2E_SLACK_MS))
-  e2e_check_timed "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" 2800 4000
-  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
-    e2e_between "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500
+  restore_log=$(e2e_log_lines_since "$log_mark")
+  a1=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 1p)
+  a2=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 2p)
+  apart=$(e2e_ms_from_to "${a1:-0}" "${a2:-0}")
+  after=$(e2e_ms_from_to "${a2:-0}" "$E2E_RUN_END_DAY_MS")
+  e2e_check_timed "$version /r /NEWER: adds 3 s apart, by the tool's log (${apart} ms)" e2e_between "$apart" 2800 4000
+  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add in the tool's log (${after} ms)" \
+    e2e_between "$after" 2800 4500
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 
