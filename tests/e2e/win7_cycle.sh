@@ -45,13 +45,10 @@ while IFS= read -r f; do
   expected+="netsh wlan add profile filename=\"C:\\corvane\\ProfileBackup\\$f\" interface=\"$E2E_CONNECTION\""$'\n'
 done <<<"$files"
 e2e_check "every exported file was added, each command exact" e2e_same "$(echo "$adds" | cut -d' ' -f2- | sort)" "$(printf '%s' "$expected" | sort)"
-restore_log=$(e2e_log_lines_since "$log_mark")
-t1=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 1p)
-t2=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 2p)
-apart=$(e2e_ms_from_to "${t1:-0}" "${t2:-0}")
-after=$(e2e_ms_from_to "${t2:-0}" "$E2E_RUN_END_DAY_MS")
-e2e_check_timed "adds 3 s apart, by the tool's log (${apart} ms)" e2e_between "$apart" 2800 4000
-e2e_check_timed "run ended 3 s after the last add in the tool's log (${after} ms)" e2e_between "$after" 2800 4500
+e2e_logged_add_pauses "$log_mark"
+e2e_check_timed "adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" e2e_between "$E2E_ADDS_APART" 2800 4000
+e2e_check_timed "run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
+  e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
 # Counted both ways: no start at all would also be "none from SysWOW64".
