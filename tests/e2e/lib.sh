@@ -235,15 +235,25 @@ e2e_log_lines_since() { tail -n +"$(($1 + 1))" "$E2E_APP/$E2E_TOOL_LOG_NAME" 2>/
 e2e_log_ms() {
   grep -F -- "$1" | awk '{ split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }'
 }
+# The same for the "result=" line that follows each line holding TEXT: when that start had
+# returned. A pause the tool makes after a start runs from there; how long the start itself took
+# is the machine's business.
+e2e_log_result_ms() {
+  awk -v text="$1" '
+    follow && / result=/ { split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }
+    { follow = index($0, text) > 0 }'
+}
 # A restore's adds as the tool logged them, in the run's lines after MARK: E2E_ADDS_APART, the ms
-# between its first two adds; E2E_AFTER_LAST_ADD, from the second add to the run's end.
+# from the first add's return to the second add's start; E2E_AFTER_LAST_ADD, from the second
+# add's return to the run's end.
 e2e_logged_add_pauses() {
-  local lines a1 a2
+  local lines add='[CreateProcess]cmdLine=netsh wlan add profile' r1 a2 r2
   lines=$(e2e_log_lines_since "$1")
-  a1=$(echo "$lines" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 1p)
-  a2=$(echo "$lines" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 2p)
-  E2E_ADDS_APART=$(e2e_ms_from_to "${a1:-0}" "${a2:-0}")
-  E2E_AFTER_LAST_ADD=$(e2e_ms_from_to "${a2:-0}" "$E2E_RUN_END_DAY_MS")
+  r1=$(echo "$lines" | e2e_log_result_ms "$add" | sed -n 1p)
+  a2=$(echo "$lines" | e2e_log_ms "$add" | sed -n 2p)
+  r2=$(echo "$lines" | e2e_log_result_ms "$add" | sed -n 2p)
+  E2E_ADDS_APART=$(e2e_ms_from_to "${r1:-0}" "${a2:-0}")
+  E2E_AFTER_LAST_ADD=$(e2e_ms_from_to "${r2:-0}" "$E2E_RUN_END_DAY_MS")
 }
 # From one time of day to a later one, in ms (a run may cross midnight).
 e2e_ms_from_to() {

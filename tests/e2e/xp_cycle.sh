@@ -57,10 +57,12 @@ device_at=$(($(cat "$appeared") - restore_start))
 e2e_check "disable came once the device opened, within 14 s (device ${device_at} ms, disable ${t_disable:-none} ms)" \
   e2e_between "${t_disable:-0}" "$device_at" $((device_at + 14000 + E2E_SLACK_MS))
 restore_log=$(e2e_log_lines_since "$log_mark")
-l_disable=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=devcon disable' | head -n 1)
+# From the disable's return to the enable's start, and from the enable's return to the end.
+l_disable=$(echo "$restore_log" | e2e_log_result_ms '[CreateProcess]cmdLine=devcon disable' | head -n 1)
 l_enable=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=devcon enable' | head -n 1)
+l_enabled=$(echo "$restore_log" | e2e_log_result_ms '[CreateProcess]cmdLine=devcon enable' | head -n 1)
 pauses=$(e2e_ms_from_to "${l_disable:-0}" "${l_enable:-0}")
-after=$(e2e_ms_from_to "${l_enable:-0}" "$E2E_RUN_END_DAY_MS")
+after=$(e2e_ms_from_to "${l_enabled:-0}" "$E2E_RUN_END_DAY_MS")
 e2e_check_timed "enable came 13 s after disable, by the tool's log (10 s and 3 s pauses: ${pauses} ms)" e2e_between "$pauses" 12500 15000
 e2e_check_timed "run ended right after the enable in the tool's log (${after} ms)" e2e_between "$after" 0 4000
 e2e_check "profiles are back in the interface key, bytes intact" e2e_same "$(echo "$iface" | grep '^Static#')" \
