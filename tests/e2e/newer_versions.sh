@@ -77,14 +77,11 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   # The device opens 3 s after the start natively, later where making the keys takes longer.
   e2e_check "$version /r /NEWER: first add only once the device opened, within 27 s (device ${device_at} ms, add ${t1:-none} ms)" \
     e2e_between "${t1:-0}" "$device_at" $((device_at + 27000 + E2E_SLACK_MS))
-  restore_log=$(e2e_log_lines_since "$log_mark")
-  a1=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 1p)
-  a2=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=netsh wlan add profile' | sed -n 2p)
-  apart=$(e2e_ms_from_to "${a1:-0}" "${a2:-0}")
-  after=$(e2e_ms_from_to "${a2:-0}" "$E2E_RUN_END_DAY_MS")
-  e2e_check_timed "$version /r /NEWER: adds 3 s apart, by the tool's log (${apart} ms)" e2e_between "$apart" 2800 4000
-  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add in the tool's log (${after} ms)" \
-    e2e_between "$after" 2800 4500
+  e2e_logged_add_pauses "$log_mark"
+  e2e_check_timed "$version /r /NEWER: adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" \
+    e2e_between "$E2E_ADDS_APART" 2800 4000
+  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
+    e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 
