@@ -13,6 +13,10 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 run_started=$SECONDS
+# The code this run tests: the commit when it started (files may change while it runs).
+run_commit=$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
+run_dirty=""
+[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] && run_dirty=", with changes not yet committed"
 
 # The busy loop lives exactly as long as this run: ended on every way out, by its own process id.
 load_pid=
@@ -241,15 +245,12 @@ echo "$run_line"
 # The figures of this run, where anyone can read them: build/figures.md always, docs/figures.md
 # when every preset ran (a partial run must not stand in for the whole one).
 write_figures() {
-  local commit dirty=""
-  commit=$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
-  [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] && dirty=", with changes not yet committed"
   echo "# Figures of the last test run"
   echo
   echo "Written by \`scripts/test-all.sh\` at its end; nothing here is typed by hand."
   echo
   echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "- commit: $commit$dirty"
+  echo "- commit: $run_commit$run_dirty (at the start of the run)"
   echo "- presets: ${presets[*]}"
   echo "- result: $total_pass passed, $total_fail failed"
   echo "- machine: $(nproc) cores, $(uname -sr)"
