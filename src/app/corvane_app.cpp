@@ -28,10 +28,12 @@ BOOL CCorvaneApp::InitInstance() {
                   static_cast<unsigned long>(GetLastError()));
     }
 
-    // A dialog that could not be created ran nothing of the run.
-    m_nRunStatus = shown == -1 ? STATUS_INCOMPLETE : dlg.m_status;
-    if (shown != -1 && dlg.m_options.status)
-        TraceLine("[Status]%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
+    // A dialog that could not be created ran nothing of the run. Its option words were never
+    // read, so they are read here: an installer that asked for a status learns why it got 4.
+    m_nRunStatus = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
+    OptionWords words;
+    ReadOptionWords(m_lpCmdLine, words);
+    if (words.status) TraceLine("[Status]%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;

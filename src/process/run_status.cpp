@@ -1,11 +1,28 @@
-// The notes the transfers leave for the run's exit status. One run per process, one thread: two
-// plain flags, reset when a run starts (the simulation tests run many in one process).
 #include "process/run_status.h"
 
-namespace {
-bool g_leftUndone = false;
-bool g_handled = false;
-}  // namespace
+RunStatus StatusOf(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::Done:
+        return STATUS_DONE;
+    case RunOutcome::NoAdapter:
+        return STATUS_NO_ADAPTER;
+    case RunOutcome::NoProfiles:
+        return STATUS_NO_PROFILES;
+    case RunOutcome::NotOnThisVersion:
+    case RunOutcome::WaitedWithNoRoad:  // nothing would have been put back had the adapter come
+        return STATUS_NOT_ON_THIS_VERSION;
+    case RunOutcome::PartlyDone:
+    case RunOutcome::LookupFailed:  // the uninstall may take the profiles of an adapter not seen
+    case RunOutcome::NoWindow:      // looks like a backup that saved, unless the code says otherwise
+        return STATUS_INCOMPLETE;
+    case RunOutcome::TimersNotSet:
+    case RunOutcome::WaitedInVain:
+        return STATUS_GAVE_UP;
+    case RunOutcome::Refused:
+        return STATUS_REFUSED;
+    }
+    return STATUS_INCOMPLETE;
+}
 
 const char* StatusMeaning(RunStatus status) {
     switch (status) {
@@ -27,16 +44,7 @@ const char* StatusMeaning(RunStatus status) {
     return "unknown";
 }
 
-void ResetRunNotes() {
-    g_leftUndone = false;
-    g_handled = false;
-}
-
-void NoteWorkLeftUndone() { g_leftUndone = true; }
-
-void NoteProfileHandled() { g_handled = true; }
-
-RunStatus StatusOfTransfer() {
-    if (g_leftUndone) return STATUS_INCOMPLETE;
-    return g_handled ? STATUS_DONE : STATUS_NO_PROFILES;
+RunOutcome WorkTally::Outcome() const {
+    if (m_leftUndone) return RunOutcome::PartlyDone;
+    return m_handled ? RunOutcome::Done : RunOutcome::NoProfiles;
 }

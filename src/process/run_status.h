@@ -1,4 +1,6 @@
-// What a run did, as the exit status tells an installer that asked for it with "/status".
+// What a run did: the one outcome each run ends with, and the exit status an installer that asked
+// for it with "/status" reads from it. The status is only ever derived from an outcome, so a code
+// and the line that explains it cannot disagree.
 #pragma once
 
 // Ordered so that a batch file's "if errorlevel N" (N or more) reads naturally: 0 the work was
@@ -13,19 +15,41 @@ enum RunStatus {
     STATUS_REFUSED = 6               // the command line was refused
 };
 
+// How a run ended. Every way of ending has its own value, even where two share a status, so that
+// the line a run ends with and its status are paired in one table (StatusOf).
+enum class RunOutcome {
+    Done,              // every profile found was saved or put back
+    NoAdapter,         // a backup: no adapter matches, or the one that does has no instance ID yet
+    NoProfiles,        // there was no profile to save or to put back
+    NotOnThisVersion,  // this Windows has no way of saving profiles: nothing was moved
+    PartlyDone,        // something was left undone: profiles may stay where the uninstall takes them
+    LookupFailed,      // a backup: the lookup failed, so an adapter with profiles may have been missed
+    NoWindow,          // the hidden window that carries the run could not be made: nothing was done
+    TimersNotSet,      // a restore: its timers could not be set, so it could not wait for the adapter
+    WaitedInVain,      // a restore: the adapter did not come back, or its device did not open, in time
+    WaitedWithNoRoad,  // a restore on a version with no way of saving: it waited, and would have moved nothing
+    Refused            // the command line was refused
+};
+
+RunStatus StatusOf(RunOutcome outcome);
+
 // The short meaning of a status, for the trace line that reports it.
 const char* StatusMeaning(RunStatus status);
 
-// What the profile transfers report as they go; the run turns it into its status at its end.
-// Each note is made where the transfer traces the same decision (a line that says what was left
-// undone), so the status and the trace never disagree.
-void ResetRunNotes();
-// Something was left undone: a move that stopped, a listing cut short, a command refused or not
-// started, an export that failed or was still running when the wait ended.
-void NoteWorkLeftUndone();
-// One profile was moved, or one netsh command that carries profiles did its part.
-void NoteProfileHandled();
+// What one transfer did as it went: each decision that leaves work undone, or that moves a
+// profile, is counted where the transfer traces it. Lives only as long as the one transfer.
+class WorkTally {
+public:
+    // One profile was moved, or one netsh command that carries profiles did its part.
+    void Handled() { m_handled = true; }
+    // Something was left undone: a move that stopped, a listing cut short, a command refused or
+    // not started, an export that failed or was still running when the wait ended.
+    void LeftUndone() { m_leftUndone = true; }
+    // Partly done when anything was left undone, done when a profile was handled, and otherwise
+    // that there was no profile.
+    RunOutcome Outcome() const;
 
-// The status of the transfer part of a run: incomplete when anything was left undone, done when
-// a profile was handled, and otherwise that there was no profile.
-RunStatus StatusOfTransfer();
+private:
+    bool m_handled = false;
+    bool m_leftUndone = false;
+};

@@ -105,7 +105,33 @@ const StatusCase kCases[] = {
          winsim::AddFile(std::string(kBackupFolder) + "\\a\"b.xml");
      },
      "/r", Prefixed(), 4},
+    {"Windows 7 backup whose missing profile folder cannot be made",
+     [] {
+         SetWindows(6, 1);
+         InstallAdapter();
+         winsim::FailCall("CreateDirectoryW", 1, ERROR_ACCESS_DENIED);
+     },
+     "/b", Prefixed(), 4},
+    {"XP backup whose adapter lookup fails",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::FailCall("RegEnumKeyExA", 1, ERROR_ACCESS_DENIED);
+     },
+     "/b", Prefixed(), 4},
+    {"backup whose hidden window cannot be made",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::FailCall("DialogBoxParamA", 1, ERROR_NOT_ENOUGH_MEMORY);
+     },
+     "/b", Prefixed(), 4},
     {"XP restore whose adapter never comes back", [] { SetWindows(5, 1); }, "/r", Prefixed(), 5},
+    {"XP restore whose timers cannot be set",
+     [] {
+         SetWindows(5, 1);
+         winsim::FailCall("SetTimer", 2, ERROR_NOT_ENOUGH_MEMORY);
+     },
+     "/r", Prefixed(), 5},
+    {"Windows 10 restore without /newer whose adapter never comes back", [] { SetWindows(6, 2); }, "/r", Prefixed(), 3},
     {"Windows 7 restore whose device never opens", [] { SetWindows(6, 1), InstallAdapter(false); }, "/r", Prefixed(),
      5},
     {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6},
