@@ -3,7 +3,7 @@
 
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
-#include "process/trace.h"
+#include "report/trace.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
 // throw before main.

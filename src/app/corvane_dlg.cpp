@@ -10,8 +10,7 @@
 #include "discovery/os_version.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
-#include "process/run_log.h"
-#include "process/trace.h"
+#include "report/trace.h"
 #include "res/resource.h"
 #include "road/profile_road.h"
 
@@ -92,7 +91,7 @@ CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND hWndParent)
 }
 
 // The log lives as long as the run's dialog: whoever ran it, it is closed here.
-CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
+CCorvaneDlg::~CCorvaneDlg() { EndRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
     m_request.windows = GetOsVersionCode();
@@ -101,13 +100,13 @@ BOOL CCorvaneDlg::OnInitDialog() {
     ReadOptionWords(text, m_options);
     // The log comes first, so that it holds every line the run sends, the run line included.
     if (m_options.log) {
-        OpenRunLog();
+        StartRunLog();
         // Only in the log: the viewer's lines stay what they were before the option existed.
         if (m_options.unknown[0] != '\0') {
             char line[TRACE_TEXT_BYTES];
             FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
                         m_options.more ? " ..." : "");
-            AppendToRunLog(line);
+            LogOnly(line);
         }
     }
     TraceRunLine(m_request, verdict);

@@ -5,7 +5,7 @@
 #include "app/framework.h"
 #include "app/run_request.h"
 #include "discovery/adapter_lookup.h"
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
 

@@ -6,7 +6,7 @@
 #include "discovery/adapter_lookup.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
-#include "process/trace.h"
+#include "report/trace.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "discovery/os_version.h"
 #include "platform/texts.h"
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 enum class RoadKind { NothingSaved, WzcStore, Netsh };
 

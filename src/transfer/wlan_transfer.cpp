@@ -17,8 +17,8 @@
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
-#include "process/run_status.h"
-#include "process/trace.h"
+#include "report/run_status.h"
+#include "report/trace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // added back from there.
 #pragma once
 #include "platform/win32.h"
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 enum class WlanDirection { Export, Add };
 

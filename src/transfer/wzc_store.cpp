@@ -11,8 +11,8 @@
 #include "platform/ascii_case.h"
 #include "platform/handles.h"
 #include "platform/texts.h"
-#include "process/run_status.h"
-#include "process/trace.h"
+#include "report/run_status.h"
+#include "report/trace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // interface key, moved to the service key for a backup and back for a restore.
 #pragma once
 #include "platform/win32.h"
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15 };
 

@@ -1,4 +1,4 @@
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 RunStatus StatusOf(RunOutcome outcome) {
     switch (outcome) {
