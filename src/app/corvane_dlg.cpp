@@ -11,6 +11,7 @@
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "report/trace.h"
+#include "report/trace_tags.h"
 #include "res/resource.h"
 #include "road/profile_road.h"
 
@@ -26,15 +27,15 @@ const int WATCHDOG_LIMIT = 90;  // counted ticks; the next one ends the run
 void TraceRunLine(const RunRequest& request, LineVerdict verdict) {
     OsCode reported = request.windows;
     if (verdict != LineVerdict::Taken) {
-        TraceLine("[Run]refused command line, version code %d", static_cast<int>(reported));
+        TraceLine(TAG_RUN "refused command line, version code %d", static_cast<int>(reported));
         return;
     }
     const char* newer = request.newer ? ", /newer" : "";
     if (ModeIs(request.mode, "/b") || ModeIs(request.mode, "/r")) {
-        TraceLine("[Run]%s, version code %d%s, prefix %s", ModeIs(request.mode, "/b") ? "backup" : "restore",
+        TraceLine(TAG_RUN "%s, version code %d%s, prefix %s", ModeIs(request.mode, "/b") ? "backup" : "restore",
                   static_cast<int>(reported), newer, request.prefix.text);
     } else {
-        TraceLine("[Run]mode \"%s\", version code %d%s, prefix %s", request.mode.text, static_cast<int>(reported),
+        TraceLine(TAG_RUN "mode \"%s\", version code %d%s, prefix %s", request.mode.text, static_cast<int>(reported),
                   newer, request.prefix.text);
     }
 }
@@ -43,19 +44,19 @@ void TraceRunLine(const RunRequest& request, LineVerdict verdict) {
 void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
     switch (verdict) {
     case LineVerdict::Empty:
-        TraceLine("[Refused]command line: it is empty");
+        TraceLine(TAG_REFUSED "command line: it is empty");
         break;
     case LineVerdict::TooLong:
-        TraceLine("[Refused]command line: it is longer than 259 characters");
+        TraceLine(TAG_REFUSED "command line: it is longer than 259 characters");
         break;
     case LineVerdict::NoBlank:
-        TraceLine("[Refused]command line: it has no blank, so no prefix follows the mode");
+        TraceLine(TAG_REFUSED "command line: it has no blank, so no prefix follows the mode");
         break;
     case LineVerdict::EmptyPrefix:
-        TraceLine("[Refused]command line: it ends in a blank, so the prefix is empty");
+        TraceLine(TAG_REFUSED "command line: it ends in a blank, so the prefix is empty");
         break;
     case LineVerdict::Taken:
-        TraceLine("[Refused]command line: the mode \"%s\" is neither /b nor /r", mode.text);
+        TraceLine(TAG_REFUSED "command line: the mode \"%s\" is neither /b nor /r", mode.text);
         break;
     }
 }
@@ -65,14 +66,14 @@ void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
 void TraceNoAdapter(const LookupReport& report, const HardwarePrefix& prefix) {
     switch (report.outcome) {
     case LookupOutcome::Failed:
-        TraceLine("[Lookup failed]the adapter lookup failed with error %lu; nothing was saved",
+        TraceLine(TAG_LOOKUP_FAILED "the adapter lookup failed with error %lu; nothing was saved",
                   static_cast<unsigned long>(report.error));
         break;
     case LookupOutcome::NoInstanceId:
-        TraceLine("[No adapter]the adapter matching %s has no instance ID yet; nothing was saved", prefix.text);
+        TraceLine(TAG_NO_ADAPTER "the adapter matching %s has no instance ID yet; nothing was saved", prefix.text);
         break;
     default:
-        TraceLine("[No adapter]no adapter matches %s; nothing was saved", prefix.text);
+        TraceLine(TAG_NO_ADAPTER "no adapter matches %s; nothing was saved", prefix.text);
         break;
     }
 }
@@ -142,7 +143,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            TraceLine("[Gave up]the restore's timers could not be set (error %lu); nothing was restored",
+            TraceLine(TAG_GAVE_UP "the restore's timers could not be set (error %lu); nothing was restored",
                       static_cast<unsigned long>(error));
             m_outcome = RunOutcome::TimersNotSet;
             bEndNow = true;
@@ -195,17 +196,18 @@ void CCorvaneDlg::TraceGaveUp() const {
     const char* nothing = "; nothing was restored";
     switch (m_lastLookup.outcome) {
     case LookupOutcome::Found:
-        TraceLine("[Gave up]the adapter's device did not open within 91 s%s", nothing);
+        TraceLine(TAG_GAVE_UP "the adapter's device did not open within 91 s%s", nothing);
         break;
     case LookupOutcome::Failed:
-        TraceLine("[Gave up]the adapter lookup still failed after 91 s, with error %lu%s",
+        TraceLine(TAG_GAVE_UP "the adapter lookup still failed after 91 s, with error %lu%s",
                   static_cast<unsigned long>(m_lastLookup.error), nothing);
         break;
     case LookupOutcome::NoInstanceId:
-        TraceLine("[Gave up]the adapter matching %s had no instance ID within 91 s%s", m_request.prefix.text, nothing);
+        TraceLine(TAG_GAVE_UP "the adapter matching %s had no instance ID within 91 s%s", m_request.prefix.text,
+                  nothing);
         break;
     case LookupOutcome::NoMatch:
-        TraceLine("[Gave up]no adapter matched %s within 91 s%s", m_request.prefix.text, nothing);
+        TraceLine(TAG_GAVE_UP "no adapter matched %s within 91 s%s", m_request.prefix.text, nothing);
         break;
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/texts.h"
 #include "platform/tool_folder.h"
 #include "platform/win32.h"
+#include "report/trace_tags.h"
 
 namespace {
 const char LOG_NAME[] = "corvane.log";
@@ -22,7 +23,7 @@ enum { STAMP_CHARS = 24, LOG_LINE_BYTES = STAMP_CHARS + 4 * TRACE_TEXT_BYTES + 2
 // Always false, for the caller to return. The words are fixed and short: the line always fits.
 bool Notice(LogNotice& notice, const char* what, DWORD error) {
     (void)std::snprintf(notice.text, sizeof notice.text,
-                        "[Log]%s beside the tool %s (error %lu); the run goes on without it", LOG_NAME, what,
+                        TAG_LOG "%s beside the tool %s (error %lu); the run goes on without it", LOG_NAME, what,
                         static_cast<unsigned long>(error));
     return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "report/run_log.h"
+#include "report/trace_tags.h"
 
 namespace {
 // How long one line may wait for the viewer. A viewer that appends a line to its list or file
@@ -107,7 +108,7 @@ void ToAnsiLine(const wchar_t* text, char* out) {
 
 void SendPayload(char* buffer);
 
-const char START_LINE[] = "[CreateProcess]";
+const char START_LINE[] = TAG_CREATE_PROCESS;
 
 // The line a log that failed owes the viewer, until it can be sent. Only the viewer gets it: the
 // log is closed by then.

@@ -7,6 +7,7 @@
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "report/trace.h"
+#include "report/trace_tags.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
 
@@ -35,7 +36,7 @@ bool RunDeviceCommand(const char* verb, const DeviceSubId& subId) {
 
 // A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
 RunOutcome TraceUnsupported(OsCode code, const char* what) {
-    TraceLine("[Unsupported]nothing is %s on version code %d%s", what, static_cast<int>(code),
+    TraceLine(TAG_UNSUPPORTED "nothing is %s on version code %d%s", what, static_cast<int>(code),
               code == OS_NEWER ? " without /newer" : "");
     return RunOutcome::NotOnThisVersion;
 }
