@@ -10,17 +10,17 @@
 // throw before main.
 CCorvaneApp theApp;  // NOLINT(cert-err58-cpp)
 
-CCorvaneApp::CCorvaneApp() : m_nRunStatus(STATUS_INCOMPLETE) {}
+CCorvaneApp::CCorvaneApp() : m_runStatus(STATUS_INCOMPLETE) {}
 
 CCorvaneApp::~CCorvaneApp() = default;
 
 BOOL CCorvaneApp::InitInstance() {
-    INITCOMMONCONTROLSEX initCtrls;
-    initCtrls.dwSize = sizeof(initCtrls);
-    initCtrls.dwICC = ICC_WIN95_CLASSES;
-    InitCommonControlsEx(&initCtrls);
+    INITCOMMONCONTROLSEX controls;
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
 
-    CCorvaneDlg dlg(m_lpCmdLine);
+    CCorvaneDlg dlg(m_commandLine);
     INT_PTR shown = dlg.DoModal();
     if (shown == -1) {
         // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
@@ -31,21 +31,21 @@ BOOL CCorvaneApp::InitInstance() {
 
     // A dialog that could not be created ran nothing of the run. Its option words were never
     // read, so they are read here: an installer that asked for a status learns why it got 4.
-    m_nRunStatus = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
+    m_runStatus = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
     OptionWords words;
-    ReadOptionWords(m_lpCmdLine, words);
-    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
+    ReadOptionWords(m_commandLine, words);
+    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(m_runStatus), StatusMeaning(m_runStatus));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;
 }
 
 int CorvaneMain(const char* fullCommandLine) {
-    theApp.m_lpCmdLine = CommandLineText(fullCommandLine ? fullCommandLine : "");
+    theApp.m_commandLine = CommandLineText(fullCommandLine ? fullCommandLine : "");
     theApp.InitInstance();
     // Installers written for the tool before "/status" existed take any other code for a failure:
     // without the word the status stays 0.
     OptionWords words;
-    ReadOptionWords(theApp.m_lpCmdLine, words);
-    return words.status ? static_cast<int>(theApp.m_nRunStatus) : 0;
+    ReadOptionWords(theApp.m_commandLine, words);
+    return words.status ? static_cast<int>(theApp.m_runStatus) : 0;
 }

@@ -10,7 +10,7 @@ public:
     BOOL InitInstance() override;
 
     // What the last run did, for an exit status that was asked for ("/status").
-    RunStatus m_nRunStatus;
+    RunStatus m_runStatus;
 };
 
 extern CCorvaneApp theApp;

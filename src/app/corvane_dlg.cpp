@@ -83,12 +83,12 @@ void TraceNoAdapter(const LookupReport& report, const HardwarePrefix& prefix) {
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
 // and nothing reads the request when the dialog could not be created.
 // cppcheck-suppress uninitMemberVar
-CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND hWndParent)
-    : CDialog(IDD_CORVANE_DIALOG, hWndParent),
-      m_lpszCommandLine(commandLine ? commandLine : ""),
+CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND parent)
+    : CDialog(IDD_CORVANE_DIALOG, parent),
+      m_commandLine(commandLine ? commandLine : ""),
       m_outcome(RunOutcome::NoWindow) {
     std::memset(&m_options, 0, sizeof m_options);
-    m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
 // The log lives as long as the run's dialog: whoever ran it, it is closed here.
@@ -96,7 +96,7 @@ CCorvaneDlg::~CCorvaneDlg() { EndRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
     m_request.windows = GetOsVersionCode();
-    const char* text = m_lpszCommandLine;
+    const char* text = m_commandLine;
     LineVerdict verdict = SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
     ReadOptionWords(text, m_options);
     // The log comes first, so that it holds every line the run sends, the run line included.
@@ -118,9 +118,9 @@ BOOL CCorvaneDlg::OnInitDialog() {
     wchar_t rescan[] = L"devcon rescan";
     RunHidden(rescan);
 
-    m_nTicks = 0;
+    m_ticks = 0;
 
-    bool bEndNow = false;
+    bool endNow = false;
     if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
@@ -131,63 +131,63 @@ BOOL CCorvaneDlg::OnInitDialog() {
             // that failed may have missed an adapter whose profiles the uninstall will take.
             TraceNoAdapter(lookup, m_request.prefix);
             m_outcome = lookup.outcome == LookupOutcome::Failed ? RunOutcome::LookupFailed : RunOutcome::NoAdapter;
-            bEndNow = true;
+            endNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
-        UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+        UINT_PTR find = SetTimer(m_window, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         // Read at once: the calls below set errors of their own (killing a timer never set fails).
         DWORD error = find ? 0 : GetLastError();
-        UINT_PTR watchdog = SetTimer(m_hWnd, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
+        UINT_PTR watchdog = SetTimer(m_window, TIMER_WATCHDOG, WATCHDOG_INTERVAL_MS, nullptr);
         if (!watchdog && find) error = GetLastError();
         if (!find || !watchdog) {
             // Without both timers the restore could wait for ever, hidden.
-            KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
-            KillTimer(m_hWnd, TIMER_WATCHDOG);
+            KillTimer(m_window, TIMER_FIND_ADAPTER);
+            KillTimer(m_window, TIMER_WATCHDOG);
             TraceLine(TAG_GAVE_UP "the restore's timers could not be set (error %lu); nothing was restored",
                       static_cast<unsigned long>(error));
             m_outcome = RunOutcome::TimersNotSet;
-            bEndNow = true;
+            endNow = true;
         }
     } else {
         // An unknown, empty or refused command line: there is nothing to do.
         TraceRefusedLine(verdict, m_request.mode);
         m_outcome = RunOutcome::Refused;
-        bEndNow = true;
+        endNow = true;
     }
 
-    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    if (bEndNow) EndDialog(0);
+    SendMessageA(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageA(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    if (endNow) EndDialog(0);
     return TRUE;
 }
 
-void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == TIMER_FIND_ADAPTER) {
+void CCorvaneDlg::OnTimer(UINT_PTR timerId) {
+    if (timerId == TIMER_FIND_ADAPTER) {
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &m_lastLookup)) {
-            KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
+            KillTimer(m_window, TIMER_FIND_ADAPTER);
             // Without the probe timer nothing would look at the device again, and the restore would
             // wait out the watchdog with the adapter back: the find timer then runs again, and its
             // next tick sets the probe once more.
-            if (!SetTimer(m_hWnd, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr))
-                SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
+            if (!SetTimer(m_window, TIMER_PROBE_ADAPTER, PROBE_INTERVAL_MS, nullptr))
+                SetTimer(m_window, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         }
-    } else if (nIDEvent == TIMER_PROBE_ADAPTER) {
+    } else if (timerId == TIMER_PROBE_ADAPTER) {
         if (IsAdapterPresent(m_instanceId)) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
-            KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
-            KillTimer(m_hWnd, TIMER_WATCHDOG);
+            KillTimer(m_window, TIMER_PROBE_ADAPTER);
+            KillTimer(m_window, TIMER_WATCHDOG);
             m_outcome = RestoreProfiles(m_request.road, m_instanceId, m_request.subId);
             EndDialog(0);
         }
-    } else if (nIDEvent == TIMER_WATCHDOG) {
+    } else if (timerId == TIMER_WATCHDOG) {
         // Compared before it is raised: ticks 1 to 90 count, the 91st ends the run.
-        if (m_nTicks == WATCHDOG_LIMIT) {
-            KillTimer(m_hWnd, TIMER_WATCHDOG);
+        if (m_ticks == WATCHDOG_LIMIT) {
+            KillTimer(m_window, TIMER_WATCHDOG);
             TraceGaveUp();
             m_outcome = WaitRanOut(m_request.road);
             EndDialog(0);
         }
-        m_nTicks++;
+        m_ticks++;
     }
 }
 
@@ -214,32 +214,32 @@ void CCorvaneDlg::TraceGaveUp() const {
 
 void CCorvaneDlg::OnPaint() {
     // The window exists only to carry the run: it hides on every paint, before anything else.
-    ShowWindow(m_hWnd, SW_HIDE);
-    if (IsIconic(m_hWnd)) {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(m_hWnd, &ps);
-        SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
-        int cxIcon = GetSystemMetrics(SM_CXICON);
-        int cyIcon = GetSystemMetrics(SM_CYICON);
+    ShowWindow(m_window, SW_HIDE);
+    if (IsIconic(m_window)) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(m_window, &paint);
+        SendMessageA(m_window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        int iconWidth = GetSystemMetrics(SM_CXICON);
+        int iconHeight = GetSystemMetrics(SM_CYICON);
         RECT rect = {0, 0, 0, 0};
-        GetClientRect(m_hWnd, &rect);
+        GetClientRect(m_window, &rect);
         // Signed division truncates toward zero, so a client narrower than the icon gives a
         // negative position and the icon is drawn partly outside.
-        int x = (static_cast<int>(rect.right - rect.left) - cxIcon + 1) / 2;
-        int y = (static_cast<int>(rect.bottom - rect.top) - cyIcon + 1) / 2;
-        DrawIcon(hdc, x, y, m_hIcon);
-        EndPaint(m_hWnd, &ps);
+        int x = (static_cast<int>(rect.right - rect.left) - iconWidth + 1) / 2;
+        int y = (static_cast<int>(rect.bottom - rect.top) - iconHeight + 1) / 2;
+        DrawIcon(dc, x, y, m_icon);
+        EndPaint(m_window, &paint);
     } else {
         CDialog::OnPaint();
     }
 }
 
-HCURSOR CCorvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CCorvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
-BOOL CCorvaneDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM, LRESULT* pResult) {
+BOOL CCorvaneDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
     switch (message) {
     case WM_QUERYDRAGICON:
-        *pResult = reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        *result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
         return TRUE;
     case WM_TIMER:
         OnTimer(static_cast<UINT_PTR>(wParam));

@@ -13,17 +13,17 @@ class CCorvaneDlg : public CDialog {
 public:
     // `commandLine` is the command-line text (the process's command line without the program's
     // name); it must outlive the dialog.
-    explicit CCorvaneDlg(const char* commandLine, HWND hWndParent = nullptr);
+    explicit CCorvaneDlg(const char* commandLine, HWND parent = nullptr);
     ~CCorvaneDlg() override;
 
     // What the run was started with.
-    const char* m_lpszCommandLine;
+    const char* m_commandLine;
     // Filled by OnInitDialog from the command line and the running Windows.
     RunRequest m_request;
     // The adapter's instance ID once a lookup has found it.
     InstanceId m_instanceId;
     // Watchdog ticks counted so far.
-    int m_nTicks;
+    int m_ticks;
     // "/status", "/log" and the words not known, from the command line.
     OptionWords m_options;
     // How the run ended; final once the dialog has ended. Until a run has ended it is that nothing
@@ -32,14 +32,14 @@ public:
     // How the restore's last lookup ended, for the line that says why a restore gave up.
     LookupReport m_lastLookup;
 
-    HICON m_hIcon;
+    HICON m_icon;
 
     BOOL OnInitDialog() override;
-    void OnTimer(UINT_PTR nIDEvent);
+    void OnTimer(UINT_PTR timerId);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
 
 protected:
     void TraceGaveUp() const;
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };

@@ -3,58 +3,57 @@
 #include "app/framework.h"
 
 namespace {
-CWinApp* g_pApp = nullptr;
+CWinApp* g_app = nullptr;
 // The dialog whose modal loop is running. The tool runs one dialog at a time, so the messages
 // that arrive before WM_INITDIALOG names the window can still find their object.
 CDialog* g_pModal = nullptr;
 }  // namespace
 
-CWinApp::CWinApp() : m_lpCmdLine(""), m_hInstance(nullptr) { g_pApp = this; }
+CWinApp::CWinApp() : m_commandLine(""), m_instance(nullptr) { g_app = this; }
 
 CWinApp::~CWinApp() {
-    if (g_pApp == this) g_pApp = nullptr;
+    if (g_app == this) g_app = nullptr;
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-HINSTANCE AfxGetResourceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
+HINSTANCE AfxGetResourceHandle() { return g_app ? g_app->m_instance : nullptr; }
 
-CDialog::CDialog(UINT nIDTemplate, HWND hWndParent)
-    : m_hWnd(nullptr), m_nIDTemplate(nIDTemplate), m_hWndParent(hWndParent) {}
+CDialog::CDialog(UINT templateId, HWND parent) : m_window(nullptr), m_templateId(templateId), m_parent(parent) {}
 
 CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal() {
     CDialog* outer = g_pModal;
     g_pModal = this;
-    INT_PTR result = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), m_hWndParent,
+    INT_PTR result = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_templateId), m_parent,
                                      &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     g_pModal = outer;
-    m_hWnd = nullptr;
+    m_window = nullptr;
     return result;
 }
 
-void CDialog::EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
+void CDialog::EndDialog(int result) { ::EndDialog(m_window, result); }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }
 
 BOOL CDialog::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 void CDialog::OnPaint() {
-    PAINTSTRUCT ps;
-    BeginPaint(m_hWnd, &ps);
-    EndPaint(m_hWnd, &ps);
+    PAINTSTRUCT paint;
+    BeginPaint(m_window, &paint);
+    EndPaint(m_window, &paint);
 }
 
 void CDialog::OnOK() { EndDialog(IDOK); }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CDialog* self = message == WM_INITDIALOG ? reinterpret_cast<CDialog*>(lParam) : g_pModal;
     if (!self) return FALSE;
-    if (!self->m_hWnd) self->m_hWnd = hWnd;
-    if (self->m_hWnd != hWnd) return FALSE;
+    if (!self->m_window) self->m_window = window;
+    if (self->m_window != window) return FALSE;
     return self->HandleMessage(message, wParam, lParam);
 }
 

@@ -11,8 +11,8 @@ public:
     virtual BOOL InitInstance();
 
     // The command-line text (program name and the blanks after it dropped).
-    const char* m_lpCmdLine;
-    HINSTANCE m_hInstance;
+    const char* m_commandLine;
+    HINSTANCE m_instance;
 };
 
 // The module that holds the dialog template and the icon: the executable itself.
@@ -20,7 +20,7 @@ HINSTANCE AfxGetResourceHandle();
 
 class CDialog {
 public:
-    explicit CDialog(UINT nIDTemplate, HWND hWndParent = nullptr);
+    explicit CDialog(UINT templateId, HWND parent = nullptr);
     virtual ~CDialog();
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
@@ -29,24 +29,24 @@ public:
     // EndDialog; -1 when the dialog could not be created.
     INT_PTR DoModal();
     // Ends the modal run once the handler that is running has returned.
-    void EndDialog(int nResult);
+    void EndDialog(int result);
 
-    HWND m_hWnd;
+    HWND m_window;
 
 protected:
     virtual BOOL OnInitDialog();
     // The message map: a derived dialog binds the messages it handles and returns TRUE for
     // them; every other message takes the dialog handling below.
-    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Default dialog painting.
     void OnPaint();
     void OnOK();
     void OnCancel();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    UINT m_nIDTemplate;
-    HWND m_hWndParent;
+    UINT m_templateId;
+    HWND m_parent;
 };

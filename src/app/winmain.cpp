@@ -1,7 +1,7 @@
 // Windows entry point of corvane.exe.
 #include "app/corvane_app.h"
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
-    theApp.m_hInstance = hInstance;
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    theApp.m_instance = instance;
     return CorvaneMain(GetCommandLineA());
 }

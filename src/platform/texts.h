@@ -41,6 +41,11 @@ struct ConnectionName {
     wchar_t text[TEXT_CHARS];
 };
 
+// The full path of a program the tool starts (devcon, netsh), found by the tool's own search.
+struct ProgramPath {
+    wchar_t text[TEXT_CHARS];
+};
+
 // The eight characters of the prefix that devcon selects the adapter by.
 struct DeviceSubId {
     char text[SUB_ID_BYTES];

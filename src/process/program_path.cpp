@@ -21,19 +21,19 @@ bool IsFile(const wchar_t* path) {
 
 // One candidate: `folder` (of `length` characters) and the file name. The first candidate is
 // kept as the answer for a program found nowhere. True when the search is over.
-bool TryFolder(const wchar_t* folder, size_t length, const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* named) {
+bool TryFolder(const wchar_t* folder, size_t length, const wchar_t* fileName, ProgramPath& path, bool* named) {
     while (length > 0 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/')) --length;
     if (length == 0) return false;
-    wchar_t candidate[MAX_PATH];
-    WideLine line(candidate, MAX_PATH);
+    wchar_t candidate[TEXT_CHARS];
+    WideLine line(candidate, TEXT_CHARS);
     line.Add(folder, length).AddAscii("\\").Add(fileName);
     if (!line.Fits()) return false;  // a folder too long to hold it
     if (!*named) {
-        WideLine(path, MAX_PATH).Add(candidate);
+        WideLine(path.text, TEXT_CHARS).Add(candidate);
         *named = true;
     }
     if (!IsFile(candidate)) return false;
-    WideLine(path, MAX_PATH).Add(candidate);
+    WideLine(path.text, TEXT_CHARS).Add(candidate);
     return true;
 }
 
@@ -46,7 +46,7 @@ bool IsAbsolute(const wchar_t* entry, size_t length) {
     return length >= 3 && entry[0] == L'\\' && entry[1] == L'\\' && entry[2] != L'\\';
 }
 
-bool TryPathEntries(const wchar_t* fileName, wchar_t (&path)[MAX_PATH], bool* named) {
+bool TryPathEntries(const wchar_t* fileName, ProgramPath& path, bool* named) {
     // On the stack, not static: a static buffer of this size is 64 KiB of initialised data in the
     // release image (MinGW places a zero-filled static of a section of its own among the data). A
     // handler's stack has room for it; this runs only when devcon is in none of the folders before.
@@ -79,8 +79,8 @@ bool IsNetsh(const wchar_t* name, size_t length) {
 
 }  // namespace
 
-DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]) {
-    path[0] = L'\0';
+DWORD FindProgramFile(const wchar_t* cmdLine, ProgramPath& path) {
+    path.text[0] = L'\0';
     // The program's name: the first word, which must be a bare name; a path in it would be
     // taken from wherever it points.
     size_t nameLength = 0;
@@ -98,19 +98,19 @@ DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]) {
     if (!name.Fits()) return ERROR_FILE_NOT_FOUND;
 
     bool named = false;
-    wchar_t folder[MAX_PATH] = {};
+    wchar_t folder[TEXT_CHARS] = {};
     bool systemOnly = IsNetsh(cmdLine, nameLength);
     if (!systemOnly) {
         size_t toolFolder = ReadToolFolder(folder);
         if (toolFolder > 0 && TryFolder(folder, toolFolder - 1, fileName, path, &named)) return 0;
     }
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    UINT length = GetSystemDirectoryW(folder, TEXT_CHARS);
     // Kept for netsh, whose only place this is: its start then fails with the reason.
     DWORD systemError = length == 0 ? GetLastError() : 0;
-    if (length != 0 && length < MAX_PATH && TryFolder(folder, length, fileName, path, &named)) return 0;
+    if (length != 0 && length < TEXT_CHARS && TryFolder(folder, length, fileName, path, &named)) return 0;
     if (systemOnly) return named ? 0 : systemError != 0 ? systemError : ERROR_FILE_NOT_FOUND;
-    length = GetWindowsDirectoryW(folder, MAX_PATH);
-    if (length != 0 && length < MAX_PATH && TryFolder(folder, length, fileName, path, &named)) return 0;
+    length = GetWindowsDirectoryW(folder, TEXT_CHARS);
+    if (length != 0 && length < TEXT_CHARS && TryFolder(folder, length, fileName, path, &named)) return 0;
     if (TryPathEntries(fileName, path, &named)) return 0;
     return named ? 0 : ERROR_FILE_NOT_FOUND;
 }

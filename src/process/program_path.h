@@ -3,7 +3,7 @@
 // is never looked for in the current folder, nor in a relative PATH entry.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/texts.h"
 
 // The full path of the program that a command line names by its first word ("netsh", "devcon").
 // netsh is the system's own: only the system folder (with the file-system redirection off under
@@ -13,4 +13,4 @@
 // with the platform's own error. Gives 0, or, when not even that place could be named, the error
 // a failed start reports: the platform's own when the system folder could not be read, else
 // ERROR_FILE_NOT_FOUND.
-DWORD FindProgramFile(const wchar_t* cmdLine, wchar_t (&path)[MAX_PATH]);
+DWORD FindProgramFile(const wchar_t* cmdLine, ProgramPath& path);

@@ -5,6 +5,7 @@
 
 #include "platform/handles.h"
 #include "report/trace.h"
+#include "report/trace_tags.h"
 
 namespace {
 typedef BOOL(WINAPI* DisableFn)(PVOID*);
@@ -22,12 +23,12 @@ ScopedRedirectionOff::ScopedRedirectionOff(bool wanted) : m_revert(nullptr), m_s
                           ? LOOK_UP_FUNCTION(RevertFn, "kernel32", Wow64RevertWow64FsRedirection, &unreached)
                           : nullptr;
     if (revert == nullptr) {
-        TraceLine("[Redirection]could not reach %s (error %lu); the 32-bit netsh runs", unreached,
+        TraceLine(TAG_REDIRECTION "could not reach %s (error %lu); the 32-bit netsh runs", unreached,
                   static_cast<unsigned long>(GetLastError()));
         return;
     }
     if (!disable(&m_saved)) {
-        TraceLine("[Redirection]could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
+        TraceLine(TAG_REDIRECTION "could not turn file-system redirection off (error %lu); the 32-bit netsh runs",
                   static_cast<unsigned long>(GetLastError()));
         return;
     }

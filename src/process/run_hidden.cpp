@@ -12,6 +12,7 @@
 #include "process/program_path.h"
 #include "process/redirection.h"
 #include "report/trace.h"
+#include "report/trace_tags.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
 
     // The program's file is named outright, so the platform's own search, which tries the
     // current folder early, never runs. The command line is passed unchanged.
-    wchar_t program[MAX_PATH];
+    ProgramPath program;
     BOOL result = FALSE;
     DWORD error = FindProgramFile(cmdLine, program);
     if (error == 0) {
@@ -37,8 +38,8 @@ bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
         // the program, and a successful start need not clear it: without this, the trace of a
         // good start would show ret=2 as if something had failed.
         SetLastError(0);
-        result =
-            CreateProcessW(program, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup, &process);
+        result = CreateProcessW(program.text, cmdLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL, &startup,
+                                &process);
         // Read before any other call can overwrite it; this is the value the trace reports.
         error = GetLastError();
     }
@@ -55,7 +56,7 @@ bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
 
     // The command line goes in as a piece of the line, never as a format, so '%' and quotes
     // survive; the viewer gets it in the ANSI code page, as every trace line.
-    TraceWithName("[CreateProcess]cmdLine=", cmdLine, "");
+    TraceWithName(TAG_CREATE_PROCESS "cmdLine=", cmdLine, "");
     TraceLine("result=%d ret=%d", static_cast<int>(result), static_cast<int>(error));
     return result != FALSE;
 }
@@ -78,7 +79,8 @@ bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff) {
     bool done = waited == WAIT_OBJECT_0;
     if (waited == WAIT_TIMEOUT) {
         // The run goes on without it; the viewer should know that it may not have finished.
-        TraceLine("[Timeout]still running after %lu ms; no longer waited for", static_cast<unsigned long>(maxWaitMs));
+        TraceLine(TAG_TIMEOUT "still running after %lu ms; no longer waited for",
+                  static_cast<unsigned long>(maxWaitMs));
     } else if (waited == WAIT_OBJECT_0) {
         // A program that ended says by its exit code whether it did its work: netsh's export
         // ends with 1 when, for one, the interface or the folder is not there.
@@ -92,18 +94,18 @@ bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff) {
             // Ten digits and fixed words: always fits.
             (void)std::snprintf(detail, sizeof detail, " ended, and its exit code could not be read (error %lu)",
                                 static_cast<unsigned long>(GetLastError()));
-            TraceWithName("[Exit code]", program, detail);
+            TraceWithName(TAG_EXIT_CODE, program, detail);
             done = false;
         } else if (exitCode != 0) {
             (void)std::snprintf(detail, sizeof detail, " ended with exit code %lu: it may not have done its work",
                                 static_cast<unsigned long>(exitCode));
-            TraceWithName("[Exit code]", program, detail);
+            TraceWithName(TAG_EXIT_CODE, program, detail);
             done = false;
         }
     } else {
         // A wait that fails returns at once: the run would end while the command may still be at
         // work, which looks exactly like a finished one unless the viewer is told.
-        TraceLine("[Wait]could not wait for it (error %lu); it may still be running",
+        TraceLine(TAG_WAIT "could not wait for it (error %lu); it may still be running",
                   static_cast<unsigned long>(GetLastError()));
     }
     CloseHandle(process);

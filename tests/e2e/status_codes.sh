@@ -41,6 +41,34 @@ mv "$WINEPREFIX/drive_c/windows/system32/netsh.exe" "$E2E_WORK/netsh.exe.aside"
 e2e_check "Windows 7 backup whose netsh cannot start: 4" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 4
 mv "$E2E_WORK/netsh.exe.aside" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
 
+# A tool folder that cannot be written to and ships no ProfileBackup: the folder cannot be made,
+# nothing is saved, and an installer that reads the status must not go on to remove the adapter.
+# Root writes through a folder's permissions, so there the folder is made immutable instead; it is
+# writable again before any check can end the scenario, so the prefix can still be removed.
+tool_folder_writable() {
+  if [ "$(id -u)" -eq 0 ]; then
+    if [ "$1" = yes ]; then chattr -i "$E2E_APP"; else chattr +i "$E2E_APP"; fi
+  else
+    if [ "$1" = yes ]; then chmod u+w "$E2E_APP"; else chmod a-w "$E2E_APP"; fi
+  fi
+}
+rm -rf "$E2E_APP/ProfileBackup"
+tool_folder_writable no
+e2e_start_viewer
+before=$(wc -l <"$E2E_DOUBLES_LOG")
+e2e_run_tool /b /status "$E2E_PREFIX_HW"
+e2e_wait_starts 1 "$E2E_RUN_START"
+e2e_stop_viewer
+tool_folder_writable yes
+e2e_check "Windows 7 backup whose profile folder cannot be made: 4" e2e_same "$E2E_RUN_RC" 4
+e2e_check "  the trace says why" grep -qx \
+  '\[Not saved\]the profile folder C:\\corvane\\ProfileBackup was missing and could not be made: error [0-9]*' \
+  "$E2E_TRACE_LOG"
+e2e_check "  and no export was started" e2e_same \
+  "$(tail -n +"$((before + 1))" "$E2E_DOUBLES_LOG" | grep -c 'wlan export')" 0
+e2e_check "  the folder is still missing" test ! -e "$E2E_APP/ProfileBackup"
+mkdir -p "$E2E_APP/ProfileBackup"
+
 # A log that cannot be opened (a folder stands where it would be) changes nothing but one line.
 rm -f "$E2E_APP/corvane.log"
 mkdir "$E2E_APP/corvane.log"

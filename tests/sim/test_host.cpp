@@ -15,7 +15,7 @@ protected:
 
 TEST_F(Host, InitInstanceInitialisesCommonControlsAndReturnsFalse) {
     winsim::SetCommandLine("corvane.exe");
-    theApp.m_lpCmdLine = "";
+    theApp.m_commandLine = "";
     EXPECT_FALSE(theApp.InitInstance());
     auto init = winsim::Events({"init-common-controls"});
     ASSERT_EQ(init.size(), 1u);

@@ -178,7 +178,7 @@ TEST_F(RunControl, RestoreArmsTwoTimersAndLooksNothingUpYet) {
     SetWindows(5, 1);
     int ticksAtStart = -1;
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(1, [&] { ticksAtStart = run.Dialog().m_nTicks; });
+    winsim::At(1, [&] { ticksAtStart = run.Dialog().m_ticks; });
     winsim::PostAt(500, WM_CLOSE, 0, 0);
     run.Run();
     EXPECT_EQ(Story({"process", "timer-set", "seticon", "reg-open"}),
@@ -222,7 +222,7 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     int ticksBeforeRestore = -1;
     winsim::At(30000, [] { InstallAdapter(); });
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(34500, [&] { ticksBeforeRestore = run.Dialog().m_nTicks; });
+    winsim::At(34500, [&] { ticksBeforeRestore = run.Dialog().m_ticks; });
     run.Run();
     EXPECT_EQ(ticksBeforeRestore, 34);
     auto devcon = Story({"process"});
@@ -246,8 +246,8 @@ TEST_F(RunControl, DeviceThatNeverOpensEndsOnThe91stWatchdogTick) {
     SetBinary(kServiceKey, StaticName(0), Profile(0));
     int ticksAt89500 = -1, ticksAt90500 = -1;
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(89500, [&] { ticksAt89500 = run.Dialog().m_nTicks; });
-    winsim::At(90500, [&] { ticksAt90500 = run.Dialog().m_nTicks; });
+    winsim::At(89500, [&] { ticksAt89500 = run.Dialog().m_ticks; });
+    winsim::At(90500, [&] { ticksAt90500 = run.Dialog().m_ticks; });
     run.Run();
     EXPECT_EQ(ticksAt89500, 89);
     EXPECT_EQ(ticksAt90500, 90) << "the tick that finds 89 raises it and the run goes on";

@@ -200,7 +200,9 @@ TEST(StatusTags, EachHasARunInTheTable) {
         // A refused wait for the export, a netsh that says it failed and a restore's stopped move are
         // staged in the transfers' own tests; every other tag ends a whole run here.
         const std::string t = tag;
-        if (t != TAG_WAIT && t != TAG_EXIT_CODE && t != TAG_WZC_RESTORE) EXPECT_TRUE(found) << tag;
+        if (t != TAG_WAIT && t != TAG_EXIT_CODE && t != TAG_WZC_RESTORE) {
+            EXPECT_TRUE(found) << tag;
+        }
     }
 }
 
