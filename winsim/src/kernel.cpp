@@ -33,6 +33,7 @@ struct HandleObj {
     DWORD access = 0;      // a file: the access and share mode it was opened with
     DWORD share = 0;
     DWORD exitCode = 0;  // a process: what it exits with once it has ended
+    size_t readAt = 0;   // a file: where the next ReadFile starts
 };
 
 struct HeldFile {
@@ -436,6 +437,8 @@ void SetListingOrder(const std::string& folder, const std::vector<std::string>& 
 }
 void SetVersion(const Version& v) { k().version = v; }
 void SetWow64(bool underWow64) { k().wow64 = underWow64; }
+bool detail::UnderWow64() { return k().wow64; }
+std::string detail::ProgramPath() { return k().moduleFileName; }
 void RemoveExport(const std::string& name) { k().removedExports.push_back(name); }
 void SetKernel32Loadable(bool loadable) { k().kernel32Loadable = loadable; }
 bool RedirectionOff() { return k().redirectionOff; }
@@ -567,6 +570,33 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     data.append(static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite);
     *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
     if (detail::Recording()) Record("write-file", it->second.what + " " + std::to_string(nNumberOfBytesToWrite));
+    return TRUE;
+}
+
+// Reads from where the last read through the same handle ended; at the end of the file it succeeds
+// with no byte read, as Windows does.
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+    if (DWORD e = detail::Enter("ReadFile")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
+    if (it == k().handles.end() || it->second.kind != Kind::File) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((it->second.access & GENERIC_READ) == 0 || lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
+    size_t at = std::min(it->second.readAt, data.size());
+    size_t n = std::min(static_cast<size_t>(nNumberOfBytesToRead), data.size() - at);
+    std::memcpy(lpBuffer, data.data() + at, n);
+    it->second.readAt = at + n;
+    *lpNumberOfBytesRead = static_cast<DWORD>(n);
     return TRUE;
 }
 
@@ -945,6 +975,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(e);
         return nullptr;
     }
+    if (FARPROC wlan = detail::WlanExport(hModule, name)) return wlan;
     if (hModule != kKernel32 || ExportRemoved(name)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
