@@ -329,7 +329,8 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
                            OrderOutcome::Unavailable);
     // Loaded with redirection on: under WOW64 that is the 32-bit library, the one this process can load.
     WlanSession session(false);
-    if (!session.Open()) return NotRecorded(path, connectionName, session.What(), session.Error(), OrderOutcome::Unavailable);
+    if (!session.Open())
+        return NotRecorded(path, connectionName, session.What(), session.Error(), OrderOutcome::Unavailable);
     ProfileList list(session);
     DWORD error = list.Read(ifc);
     if (error != ERROR_SUCCESS) {
@@ -386,9 +387,10 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
                         kept, policies);
     TraceOrder("[Order]recorded for ", connectionName, tail);
     if (leftOut > 0) {
-        TraceLine("[Order]%d profile names could not be recorded (not convertible, or holding a line break); "
-                  "they stay where the adds put them",
-                  leftOut);
+        TraceLine(
+            "[Order]%d profile names could not be recorded (not convertible, or holding a line break); "
+            "they stay where the adds put them",
+            leftOut);
         return OrderOutcome::Failed;
     }
     return OrderOutcome::Done;
@@ -398,10 +400,9 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
     const char* asAdded = "the profiles stay in the order of their adds";
     wchar_t path[MAX_PATH];
     if (!ProfileOrderPath(path, folder, connectionName))
-        return Unavailable(asAdded, connectionName, "no record can be named after the connection",
-                           ERROR_INVALID_NAME);
-    ScopedFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+        return Unavailable(asAdded, connectionName, "no record can be named after the connection", ERROR_INVALID_NAME);
+    ScopedFile file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         // An older backup, or one made without the WLAN API, has no record.
@@ -417,8 +418,9 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
     char line[LINE_BYTES];
     int length = 0;
     if (!reader.Next(line, &length) || std::strcmp(line, RECORD_HEADER) != 0) {
-        TraceOrder("[Order]not put back for ", connectionName, ": the record is not one this tool wrote; "
-                                                               "the profiles stay in the order of their adds");
+        TraceOrder("[Order]not put back for ", connectionName,
+                   ": the record is not one this tool wrote; "
+                   "the profiles stay in the order of their adds");
         return OrderOutcome::Failed;
     }
     GUID ifc;

@@ -59,7 +59,8 @@ public:
         if (n == 0 || n >= MAX_PATH) return false;
         // Another double may hold it for a moment; ten seconds is far more than any change takes.
         for (int i = 0; i < 1000; ++i) {
-            m_file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+            m_file =
+                CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
             if (m_file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
             Sleep(10);
         }

@@ -85,8 +85,8 @@ __declspec(dllexport) DWORD WINAPI WlanCloseHandle(HANDLE client, PVOID) {
 
 __declspec(dllexport) VOID WINAPI WlanFreeMemory(PVOID memory) { std::free(memory); }
 
-__declspec(dllexport) DWORD WINAPI WlanGetProfileList(HANDLE client, const GUID* guid, PVOID,
-                                                      PWLAN_PROFILE_INFO_LIST* list) {
+__declspec(dllexport) DWORD WINAPI
+    WlanGetProfileList(HANDLE client, const GUID* guid, PVOID, PWLAN_PROFILE_INFO_LIST* list) {
     if (client != CLIENT) return ERROR_INVALID_HANDLE;
     if (guid == NULL || list == NULL) return ERROR_INVALID_PARAMETER;
     wlanstate::Locked state;
@@ -111,8 +111,8 @@ __declspec(dllexport) DWORD WINAPI WlanGetProfileList(HANDLE client, const GUID*
     return ERROR_SUCCESS;
 }
 
-__declspec(dllexport) DWORD WINAPI WlanSetProfilePosition(HANDLE client, const GUID* guid, LPCWSTR name,
-                                                          DWORD position, PVOID) {
+__declspec(dllexport) DWORD WINAPI
+    WlanSetProfilePosition(HANDLE client, const GUID* guid, LPCWSTR name, DWORD position, PVOID) {
     if (client != CLIENT) return ERROR_INVALID_HANDLE;
     if (guid == NULL || name == NULL) return ERROR_INVALID_PARAMETER;
     std::string text = Utf8(name);

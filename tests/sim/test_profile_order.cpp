@@ -28,7 +28,8 @@ std::wstring W(const std::string& utf8) { return testsupport::Utf8ToWide(utf8); 
 
 // A file with these bytes, written as any program would.
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(W(path).c_str(), FILE_APPEND_DATA, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(W(path).c_str(), FILE_APPEND_DATA, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
@@ -178,8 +179,9 @@ TEST_F(ProfileOrder, AFailedStepIsTracedAndLosesNothing) {
     EXPECT_EQ(Restore(), OrderOutcome::Failed);
     std::vector<std::string> lines = OrderLines();
     EXPECT_EQ(lines[2], "[Order]Work could not be put at position 2: error 5");
-    EXPECT_EQ(lines.back(), "[Order]Wireless Network Connection: 4 profiles put back in their recorded order, not "
-                            "all of them");
+    EXPECT_EQ(lines.back(),
+              "[Order]Wireless Network Connection: 4 profiles put back in their recorded order, not "
+              "all of them");
     EXPECT_EQ(winsim::WlanProfiles(kNewGuid).size(), 7u);
     EXPECT_EQ(winsim::WlanProfiles(kNewGuid)[1], "Home");
 }

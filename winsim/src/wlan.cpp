@@ -191,8 +191,7 @@ DWORD WINAPI SimWlanGetProfileList(HANDLE client, const GUID* guid, PVOID reserv
 }
 
 // A group-policy profile never moves, and nothing moves above one.
-DWORD WINAPI SimWlanSetProfilePosition(HANDLE client, const GUID* guid, LPCWSTR name, DWORD position,
-                                       PVOID reserved) {
+DWORD WINAPI SimWlanSetProfilePosition(HANDLE client, const GUID* guid, LPCWSTR name, DWORD position, PVOID reserved) {
     if (DWORD e = detail::Enter("WlanSetProfilePosition")) return e;
     if (guid == nullptr || name == nullptr || reserved != nullptr || client == nullptr) return ERROR_INVALID_PARAMETER;
     if (!IsClient(client)) return ERROR_INVALID_HANDLE;
@@ -314,7 +313,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags
         SetLastError(e);
         return nullptr;
     }
-    if (lpLibFileName == nullptr || hFile != nullptr || (dwFlags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))) {
+    if (lpLibFileName == nullptr || hFile != nullptr ||
+        (dwFlags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
