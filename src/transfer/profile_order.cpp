@@ -245,7 +245,8 @@ OrderOutcome NotRecorded(const wchar_t* path, const wchar_t* connectionName, con
 // The record's lines, read from the file a piece at a time.
 class LineReader {
 public:
-    explicit LineReader(HANDLE file) : m_file(file), m_used(0), m_at(0), m_error(ERROR_SUCCESS), m_tooLong(false) {}
+    explicit LineReader(HANDLE file)
+        : m_file(file), m_buffer(), m_used(0), m_at(0), m_error(ERROR_SUCCESS), m_tooLong(false) {}
     // The next line without its CR LF; false at the end, on a read error or on a line too long.
     bool Next(char (&line)[LINE_BYTES], int* length) {
         int n = 0;

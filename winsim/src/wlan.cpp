@@ -129,7 +129,10 @@ std::string SearchBareName(const std::string& name) {
     std::string program = detail::ProgramPath();
     std::vector<std::string> folders{program.substr(0, program.find_last_of('\\')), kSystemFolder, kWindowsFolder};
     for (const std::string& folder : folders) {
-        std::string candidate = Upper(folder + "\\" + name);
+        std::string candidate = folder;
+        candidate += "\\";
+        candidate += name;
+        candidate = Upper(candidate);
         if (std::find(w().dllPaths.begin(), w().dllPaths.end(), candidate) != w().dllPaths.end()) return candidate;
     }
     return std::string();
