@@ -8,11 +8,13 @@
 #include "app/cmdline.h"
 #include "discovery/adapter_lookup.h"
 #include "discovery/os_version.h"
+#include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "process/run_log.h"
 #include "process/trace.h"
 #include "res/resource.h"
+#include "transfer/profile_order.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
 
@@ -110,7 +112,18 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
         // braces: ASCII, so each byte is the character.
         WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
     }
-    TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
+    if (!TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS)) return;
+    // The order the connection prefers its networks in goes with them; outside the transfer, so
+    // that redirection is on again and a 32-bit tool loads the 32-bit WLAN library.
+    wchar_t folder[TEXT_CHARS];
+    size_t dirLength = ReadToolFolder(folder);
+    WideLine line(folder + dirLength, TEXT_CHARS - dirLength);
+    line.AddAscii("ProfileBackup");
+    if (dirLength == 0 || !line.Fits()) return;  // the transfer refused the folder already
+    OrderOutcome order = direction == WlanDirection::Export
+                             ? RecordProfileOrder(id.text, folder, connection.text)
+                             : RestoreProfileOrder(id.text, folder, connection.text);
+    if (order == OrderOutcome::Failed) NoteWorkLeftUndone();
 }
 }  // namespace
 
