@@ -3,6 +3,7 @@
 // it, which these tests rely on (adds on top below group policy, netsh adds too, positions).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,55 @@ TEST(WlanService, KeepsTheListAsWindowsDoes) {
     EXPECT_EQ(winsim::WlanProfiles(kNewGuid), (std::vector<std::string>{"[gp] P", "C", "B", "A"}));
 }
 
+
+
+// Whole runs: a backup, the adapter reinstalled under a new interface GUID, a restore whose adds
+// come in the order the files are found; the user's order comes back. Under WOW64 the adds run with
+// redirection off, and the order is read and set with it on again, or the 32-bit tool could not
+// load the library at all.
+class OrderAcrossReinstall : public WholeRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrderAcrossReinstall, KeepsTheUsersOrder) {
+    SetWindows(6, 1, GetParam());
+    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
+    InstallAdapter();
+    winsim::AddDirectory(kBackupFolder);
+    winsim::PutWlanApi(kSystemDll);
+    winsim::AddWlanInterface(kGuid, kConnection);
+    for (auto it = kUserOrder.rbegin(); it != kUserOrder.rend(); ++it) winsim::AddWlanProfile(kGuid, *it);
+    winsim::AddWlanProfile(kGuid, "Corp", true);
+
+    RunTool(std::string("/b ") + kPrefix);
+    // What the export wrote: a file per profile, named as netsh names them; the policy's is not exported.
+    std::vector<std::string> files;
+    for (const std::string& name : kUserOrder) {
+        files.push_back(std::string(kConnection) + "-" + name + ".xml");
+        winsim::AddFile(kBackupFolder + "\\" + files.back());
+    }
+    // Listed in the order of their names, as NTFS lists them: adds alone would give that order.
+    std::sort(files.begin(), files.end());
+    winsim::SetListingOrder(kBackupFolder, files);
+
+    winsim::RemoveWlanInterface(kGuid);
+    SetString(std::string(kClassKey) + "\\0007", "NetCfgInstanceId", kNewGuid);
+    SetString(std::string(kNetworkKey) + "\\" + kNewGuid + "\\Connection", "Name", kConnection);
+    winsim::AddDevice(std::string("\\\\.\\") + kNewGuid);
+    winsim::AddWlanInterface(kNewGuid, kConnection);
+    winsim::AddWlanProfile(kNewGuid, "Corp", true);
+    RunTool(std::string("/r ") + kPrefix);
+
+    std::vector<std::string> expected{"[gp] Corp"};
+    expected.insert(expected.end(), kUserOrder.begin(), kUserOrder.end());
+    EXPECT_EQ(winsim::WlanProfiles(kNewGuid), expected) << winsim::DumpTimeline();
+    EXPECT_EQ(LinesStartingWith(viewer, "[Order]").size(), 7u);
+    for (const std::string& load : winsim::ModuleLoads()) EXPECT_EQ(load, kSystemDll);
+    EXPECT_EQ(winsim::LoadedModuleCount(), 0);
+    EXPECT_EQ(winsim::WlanHandleCount(), 0);
+    EXPECT_EQ(winsim::WlanMemoryCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, OrderAcrossReinstall, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Wow64" : "Native");
+                         });
 }  // namespace
