@@ -215,6 +215,16 @@ OrderOutcome Unavailable(const char* verb, const wchar_t* connectionName, const 
     return OrderOutcome::Unavailable;
 }
 
+// A restore that had a record and could not use it: one line, and the restore is not whole.
+OrderOutcome NotPutBack(const wchar_t* connectionName, const char* why, DWORD error) {
+    char tail[TRACE_TEXT_BYTES];
+    // Fixed words, a short reason and a number: always fits.
+    (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); the profiles stay in the order of their adds", why,
+                        static_cast<unsigned long>(error));
+    TraceOrder("[Order]not put back for ", connectionName, tail);
+    return OrderOutcome::Failed;
+}
+
 // Removes an older record that a failed backup would otherwise leave to be put back. True when
 // there is none now.
 bool RemoveOlderRecord(const wchar_t* path, DWORD* error) {
@@ -409,11 +419,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         // An older backup, or one made without the WLAN API, has no record.
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return Unavailable(asAdded, connectionName, "the backup holds no record of the order", error);
-        char tail[TRACE_TEXT_BYTES];
-        (void)std::snprintf(tail, sizeof tail, ": the record could not be opened (error %lu); %s",
-                            static_cast<unsigned long>(error), asAdded);
-        TraceOrder("[Order]not put back for ", connectionName, tail);
-        return OrderOutcome::Failed;
+        return NotPutBack(connectionName, "the record could not be opened", error);
     }
     LineReader reader(file.Get());
     char line[LINE_BYTES];
@@ -434,11 +440,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
     if (error != ERROR_SUCCESS) {
         if (error == ERROR_NOT_FOUND || error == ERROR_SERVICE_NOT_ACTIVE)
             return Unavailable(asAdded, connectionName, "the WLAN service gave no profile list", error);
-        char tail[TRACE_TEXT_BYTES];
-        (void)std::snprintf(tail, sizeof tail, ": the WLAN service gave no profile list (error %lu); %s",
-                            static_cast<unsigned long>(error), asAdded);
-        TraceOrder("[Order]not put back for ", connectionName, tail);
-        return OrderOutcome::Failed;
+        return NotPutBack(connectionName, "the WLAN service gave no profile list", error);
     }
     // The recorded profiles go right below the group-policy profiles, which Windows keeps on top.
     DWORD position = 0;
