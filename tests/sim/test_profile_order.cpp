@@ -243,45 +243,72 @@ TEST(WlanService, KeepsTheListAsWindowsDoes) {
 // come in the order the files are found; the user's order comes back. Under WOW64 the adds run with
 // redirection off, and the order is read and set with it on again, or the 32-bit tool could not
 // load the library at all.
-class OrderAcrossReinstall : public WholeRunTest, public ::testing::WithParamInterface<bool> {};
+class OrderRun : public WholeRunTest {
+protected:
+    void Backup(bool wow64, const std::string& options = "") {
+        SetWindows(6, 1, wow64);
+        viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
+        InstallAdapter();
+        winsim::AddDirectory(kBackupFolder);
+        winsim::PutWlanApi(kSystemDll);
+        winsim::AddWlanInterface(kGuid, kConnection);
+        for (auto it = kUserOrder.rbegin(); it != kUserOrder.rend(); ++it) winsim::AddWlanProfile(kGuid, *it);
+        winsim::AddWlanProfile(kGuid, "Corp", true);
+        RunTool("/b " + options + kPrefix);
+        // What the export wrote: a file per profile, named as netsh names them; the policy's is not
+        // exported. Listed in the order of their names, as NTFS lists them: adds alone give that order.
+        std::vector<std::string> files;
+        for (const std::string& name : kUserOrder) {
+            files.push_back(std::string(kConnection) + "-" + name + ".xml");
+            winsim::AddFile(kBackupFolder + "\\" + files.back());
+        }
+        std::sort(files.begin(), files.end());
+        winsim::SetListingOrder(kBackupFolder, files);
+    }
+    int ReinstallAndRestore(const std::string& options = "") {
+        winsim::RemoveWlanInterface(kGuid);
+        SetString(std::string(kClassKey) + "\\0007", "NetCfgInstanceId", kNewGuid);
+        SetString(std::string(kNetworkKey) + "\\" + kNewGuid + "\\Connection", "Name", kConnection);
+        winsim::AddDevice(std::string("\\\\.\\") + kNewGuid);
+        winsim::AddWlanInterface(kNewGuid, kConnection);
+        winsim::AddWlanProfile(kNewGuid, "Corp", true);
+        return RunTool("/r " + options + kPrefix);
+    }
+    void TearDown() override {
+        for (const std::string& load : winsim::ModuleLoads()) EXPECT_EQ(load, kSystemDll);
+        EXPECT_EQ(winsim::LoadedModuleCount(), 0);
+        EXPECT_EQ(winsim::WlanHandleCount(), 0);
+        EXPECT_EQ(winsim::WlanMemoryCount(), 0);
+        WholeRunTest::TearDown();
+    }
+    HWND viewer_ = nullptr;
+};
+
+class OrderAcrossReinstall : public OrderRun, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OrderAcrossReinstall, KeepsTheUsersOrder) {
-    SetWindows(6, 1, GetParam());
-    HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
-    InstallAdapter();
-    winsim::AddDirectory(kBackupFolder);
-    winsim::PutWlanApi(kSystemDll);
-    winsim::AddWlanInterface(kGuid, kConnection);
-    for (auto it = kUserOrder.rbegin(); it != kUserOrder.rend(); ++it) winsim::AddWlanProfile(kGuid, *it);
-    winsim::AddWlanProfile(kGuid, "Corp", true);
-
-    RunTool(std::string("/b ") + kPrefix);
-    // What the export wrote: a file per profile, named as netsh names them; the policy's is not exported.
-    std::vector<std::string> files;
-    for (const std::string& name : kUserOrder) {
-        files.push_back(std::string(kConnection) + "-" + name + ".xml");
-        winsim::AddFile(kBackupFolder + "\\" + files.back());
-    }
-    // Listed in the order of their names, as NTFS lists them: adds alone would give that order.
-    std::sort(files.begin(), files.end());
-    winsim::SetListingOrder(kBackupFolder, files);
-
-    winsim::RemoveWlanInterface(kGuid);
-    SetString(std::string(kClassKey) + "\\0007", "NetCfgInstanceId", kNewGuid);
-    SetString(std::string(kNetworkKey) + "\\" + kNewGuid + "\\Connection", "Name", kConnection);
-    winsim::AddDevice(std::string("\\\\.\\") + kNewGuid);
-    winsim::AddWlanInterface(kNewGuid, kConnection);
-    winsim::AddWlanProfile(kNewGuid, "Corp", true);
-    RunTool(std::string("/r ") + kPrefix);
-
+    Backup(GetParam());
+    ReinstallAndRestore();
     std::vector<std::string> expected{"[gp] Corp"};
     expected.insert(expected.end(), kUserOrder.begin(), kUserOrder.end());
     EXPECT_EQ(winsim::WlanProfiles(kNewGuid), expected) << winsim::DumpTimeline();
-    EXPECT_EQ(LinesStartingWith(viewer, "[Order]").size(), 7u);
-    for (const std::string& load : winsim::ModuleLoads()) EXPECT_EQ(load, kSystemDll);
-    EXPECT_EQ(winsim::LoadedModuleCount(), 0);
-    EXPECT_EQ(winsim::WlanHandleCount(), 0);
-    EXPECT_EQ(winsim::WlanMemoryCount(), 0);
+    EXPECT_EQ(LinesStartingWith(viewer_, "[Order]").size(), 7u);
+}
+
+// The exit status counts what became of the profiles: an order that could not be kept for want of
+// the library is today's restore (done, 0), a step that failed is work left undone (4).
+TEST_F(OrderRun, StatusIsIncompleteOnlyWhenAStepFails) {
+    Backup(false, "/status ");
+    const std::string lib = kSystemDll;
+    winsim::FailCall("WlanSetProfilePosition", 3, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReinstallAndRestore("/status "), 4);
+    EXPECT_EQ(LinesStartingWith(viewer_, "[Order]Caf").size(), 1u);
+
+    // Once more without the library: the adds' order, one line, and the adds' own status.
+    DeleteFileA(lib.c_str());
+    size_t before = LinesStartingWith(viewer_, "[Order]").size();
+    EXPECT_EQ(RunTool("/r /status " + std::string(kPrefix)), 0);
+    EXPECT_EQ(LinesStartingWith(viewer_, "[Order]").size(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, OrderAcrossReinstall, ::testing::Values(false, true),
