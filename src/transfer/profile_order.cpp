@@ -221,7 +221,7 @@ OrderOutcome NotPutBack(const wchar_t* connectionName, const char* why, DWORD er
     // Fixed words, a short reason and a number: always fits.
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); the profiles stay in the order of their adds", why,
                         static_cast<unsigned long>(error));
-    TraceOrder("[Order]not put back for ", connectionName, tail);
+    TraceOrder("[Order failed]not put back for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -241,14 +241,14 @@ OrderOutcome NotRecorded(const wchar_t* path, const wchar_t* connectionName, con
         char tail[TRACE_TEXT_BYTES];
         (void)std::snprintf(tail, sizeof tail, ": %s (error %lu), and an older record could not be removed (error %lu)",
                             why, static_cast<unsigned long>(error), static_cast<unsigned long>(removeError));
-        TraceOrder("[Order]not recorded for ", connectionName, tail);
+        TraceOrder("[Order failed]not recorded for ", connectionName, tail);
         return OrderOutcome::Failed;
     }
     if (outcome == OrderOutcome::Unavailable)
         return Unavailable("a restore adds its profiles in the order of their files", connectionName, why, error);
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu)", why, static_cast<unsigned long>(error));
-    TraceOrder("[Order]not recorded for ", connectionName, tail);
+    TraceOrder("[Order failed]not recorded for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -330,7 +330,7 @@ bool ProfileOrderPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder, const wc
 OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName) {
     wchar_t path[MAX_PATH];
     if (!ProfileOrderPath(path, folder, connectionName)) {
-        TraceOrder("[Order]not recorded for ", connectionName,
+        TraceOrder("[Order failed]not recorded for ", connectionName,
                    ": its name cannot name the record's file, or the path would be too long");
         return OrderOutcome::Failed;
     }
@@ -399,7 +399,7 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
     TraceOrder("[Order]recorded for ", connectionName, tail);
     if (leftOut > 0) {
         TraceLine(
-            "[Order]%d profile names could not be recorded (not convertible, or holding a line break); "
+            "[Order failed]%d profile names could not be recorded (not convertible, or holding a line break); "
             "they stay where the adds put them",
             leftOut);
         return OrderOutcome::Failed;
@@ -425,7 +425,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
     char line[LINE_BYTES];
     int length = 0;
     if (!reader.Next(line, &length) || std::strcmp(line, RECORD_HEADER) != 0) {
-        TraceOrder("[Order]not put back for ", connectionName,
+        TraceOrder("[Order failed]not put back for ", connectionName,
                    ": the record is not one this tool wrote; "
                    "the profiles stay in the order of their adds");
         return OrderOutcome::Failed;
@@ -460,7 +460,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         if (at < 0) {
             // Its add did not take: the profile is not lost to the tool (its file is still in the
             // folder), but the restore is not whole.
-            TraceLine("[Order]%s (UTF-8) is in the record but not on the interface; not placed", line + 2);
+            TraceLine("[Order failed]%s (UTF-8) is in the record but not on the interface; not placed", line + 2);
             failed = true;
             continue;
         }
@@ -471,7 +471,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         if (error != ERROR_SUCCESS) {
             (void)std::snprintf(tail, sizeof tail, " could not be put at position %lu: error %lu",
                                 static_cast<unsigned long>(position), static_cast<unsigned long>(error));
-            TraceWithName("[Order]", info.strProfileName, tail);
+            TraceWithName("[Order failed]", info.strProfileName, tail);
             failed = true;
             continue;
         }
@@ -485,7 +485,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         (void)std::snprintf(tail, sizeof tail, " ends early (%s, error %lu); the profiles it did not name stay below",
                             reader.TooLong() ? "a line too long" : "cut short",
                             static_cast<unsigned long>(reader.Error()));
-        TraceOrder("[Order]the record of ", connectionName, tail);
+        TraceOrder("[Order failed]the record of ", connectionName, tail);
         failed = true;
     }
     char tail[TRACE_TEXT_BYTES];

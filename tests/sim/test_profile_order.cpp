@@ -73,7 +73,7 @@ protected:
         for (const char* name : {"Mobile", "Neighbour", "Home", "Guest", "Work", "Caf\xC3\xA9 \xE2\x98\x95"})
             winsim::AddWlanProfile(kNewGuid, name);
     }
-    std::vector<std::string> OrderLines() { return LinesStartingWith(viewer_, "[Order]"); }
+    std::vector<std::string> OrderLines() { return LinesStartingWith(viewer_, "[Order"); }
     HWND viewer_ = nullptr;
 };
 
@@ -179,7 +179,7 @@ TEST_F(ProfileOrder, AFailedStepIsTracedAndLosesNothing) {
     winsim::FailCall("WlanSetProfilePosition", 2, ERROR_ACCESS_DENIED);
     EXPECT_EQ(Restore(), OrderOutcome::Failed);
     std::vector<std::string> lines = OrderLines();
-    EXPECT_EQ(lines[2], "[Order]Work could not be put at position 2: error 5");
+    EXPECT_EQ(lines[2], "[Order failed]Work could not be put at position 2: error 5");
     EXPECT_EQ(lines.back(),
               "[Order]Wireless Network Connection: 4 profiles put back in their recorded order, not "
               "all of them");
@@ -302,7 +302,7 @@ TEST_F(OrderRun, StatusIsIncompleteOnlyWhenAStepFails) {
     const std::string lib = kSystemDll;
     winsim::FailCall("WlanSetProfilePosition", 3, ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReinstallAndRestore("/status "), 4);
-    EXPECT_EQ(LinesStartingWith(viewer_, "[Order]Caf").size(), 1u);
+    EXPECT_EQ(LinesStartingWith(viewer_, "[Order failed]Caf").size(), 1u);
 
     // Once more without the library: the adds' order, one line, and the adds' own status.
     DeleteFileA(lib.c_str());
