@@ -63,6 +63,7 @@ appear_pid=$!
 e2e_run_tool /r "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 wait "$appear_pid"
+e2e_wait_starts 6 "$restore_start"
 e2e_stop_viewer
 e2e_check "restore added the five files" e2e_same "$(e2e_commands_since "$restore_start" | grep -c ' netsh wlan add profile ')" 5
 echo "    service now: $(tr -d '\r' <"$state" | tr '\n' '|')"
