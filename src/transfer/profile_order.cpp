@@ -18,7 +18,8 @@
 #include "platform/handles.h"
 #include "platform/texts.h"
 #include "platform/wide_text.h"
-#include "process/trace.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
 
 #ifndef WLAN_PROFILE_GROUP_POLICY
 #define WLAN_PROFILE_GROUP_POLICY 0x00000001
@@ -211,7 +212,7 @@ OrderOutcome Unavailable(const char* verb, const wchar_t* connectionName, const 
     char tail[TRACE_TEXT_BYTES];
     // Fixed words, a short reason and a number: always fits.
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); %s", why, static_cast<unsigned long>(error), verb);
-    TraceOrder("[Order]not kept for ", connectionName, tail);
+    TraceOrder(TAG_ORDER "not kept for ", connectionName, tail);
     return OrderOutcome::Unavailable;
 }
 
@@ -221,7 +222,7 @@ OrderOutcome NotPutBack(const wchar_t* connectionName, const char* why, DWORD er
     // Fixed words, a short reason and a number: always fits.
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); the profiles stay in the order of their adds", why,
                         static_cast<unsigned long>(error));
-    TraceOrder("[Order failed]not put back for ", connectionName, tail);
+    TraceOrder(TAG_ORDER_FAILED "not put back for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -241,14 +242,14 @@ OrderOutcome NotRecorded(const wchar_t* path, const wchar_t* connectionName, con
         char tail[TRACE_TEXT_BYTES];
         (void)std::snprintf(tail, sizeof tail, ": %s (error %lu), and an older record could not be removed (error %lu)",
                             why, static_cast<unsigned long>(error), static_cast<unsigned long>(removeError));
-        TraceOrder("[Order failed]not recorded for ", connectionName, tail);
+        TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
         return OrderOutcome::Failed;
     }
     if (outcome == OrderOutcome::Unavailable)
         return Unavailable("a restore adds its profiles in the order of their files", connectionName, why, error);
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu)", why, static_cast<unsigned long>(error));
-    TraceOrder("[Order failed]not recorded for ", connectionName, tail);
+    TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -330,7 +331,7 @@ bool ProfileOrderPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder, const wc
 OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName) {
     wchar_t path[MAX_PATH];
     if (!ProfileOrderPath(path, folder, connectionName)) {
-        TraceOrder("[Order failed]not recorded for ", connectionName,
+        TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName,
                    ": its name cannot name the record's file, or the path would be too long");
         return OrderOutcome::Failed;
     }
@@ -396,10 +397,10 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %d profiles in order, %d of group policy kept where policy puts them",
                         kept, policies);
-    TraceOrder("[Order]recorded for ", connectionName, tail);
+    TraceOrder(TAG_ORDER "recorded for ", connectionName, tail);
     if (leftOut > 0) {
         TraceLine(
-            "[Order failed]%d profile names could not be recorded (not convertible, or holding a line break); "
+            TAG_ORDER_FAILED "%d profile names could not be recorded (not convertible, or holding a line break); "
             "they stay where the adds put them",
             leftOut);
         return OrderOutcome::Failed;
@@ -425,7 +426,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
     char line[LINE_BYTES];
     int length = 0;
     if (!reader.Next(line, &length) || std::strcmp(line, RECORD_HEADER) != 0) {
-        TraceOrder("[Order failed]not put back for ", connectionName,
+        TraceOrder(TAG_ORDER_FAILED "not put back for ", connectionName,
                    ": the record is not one this tool wrote; "
                    "the profiles stay in the order of their adds");
         return OrderOutcome::Failed;
@@ -460,7 +461,7 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         if (at < 0) {
             // Its add did not take: the profile is not lost to the tool (its file is still in the
             // folder), but the restore is not whole.
-            TraceLine("[Order failed]%s (UTF-8) is in the record but not on the interface; not placed", line + 2);
+            TraceLine(TAG_ORDER_FAILED "%s (UTF-8) is in the record but not on the interface; not placed", line + 2);
             failed = true;
             continue;
         }
@@ -471,12 +472,12 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         if (error != ERROR_SUCCESS) {
             (void)std::snprintf(tail, sizeof tail, " could not be put at position %lu: error %lu",
                                 static_cast<unsigned long>(position), static_cast<unsigned long>(error));
-            TraceWithName("[Order failed]", info.strProfileName, tail);
+            TraceWithName(TAG_ORDER_FAILED "", info.strProfileName, tail);
             failed = true;
             continue;
         }
         (void)std::snprintf(tail, sizeof tail, " put at position %lu", static_cast<unsigned long>(position));
-        TraceWithName("[Order]", info.strProfileName, tail);
+        TraceWithName(TAG_ORDER "", info.strProfileName, tail);
         ++position;
         ++placed;
     }
@@ -485,12 +486,12 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         (void)std::snprintf(tail, sizeof tail, " ends early (%s, error %lu); the profiles it did not name stay below",
                             reader.TooLong() ? "a line too long" : "cut short",
                             static_cast<unsigned long>(reader.Error()));
-        TraceOrder("[Order failed]the record of ", connectionName, tail);
+        TraceOrder(TAG_ORDER_FAILED "the record of ", connectionName, tail);
         failed = true;
     }
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %d profiles put back in their recorded order%s", placed,
                         failed ? ", not all of them" : "");
-    TraceOrder("[Order]", connectionName, tail);
+    TraceOrder(TAG_ORDER "", connectionName, tail);
     return failed ? OrderOutcome::Failed : OrderOutcome::Done;
 }

@@ -17,8 +17,8 @@
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
-#include "process/run_status.h"
-#include "process/trace.h"
+#include "report/run_status.h"
+#include "report/trace.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
 // `name` says which file it concerned; when the line would be too long to arrive whole it is
 // left out rather than the line being cut.
 void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
-    NoteWorkLeftUndone();
     char head[TRACE_TEXT_BYTES];
     char tail[TRACE_TEXT_BYTES];
     int h = std::snprintf(head, sizeof head, "[Refused]%s for ", what);
@@ -48,14 +47,12 @@ void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
 
 // A folder that could not be listed at all: none of its profiles is added.
 void TraceListingFailed(DWORD error) {
-    NoteWorkLeftUndone();
     TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
               static_cast<unsigned long>(error));
 }
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
-    NoteWorkLeftUndone();
     TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
@@ -125,22 +122,24 @@ bool BuildNetshCommand(wchar_t (&cmdLine)[COMMAND_CHARS], const char* what, cons
     return false;
 }
 
-bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff) {
+// Every way in which the export did not run to its end saves less than the adapter has: partly done.
+RunOutcome ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength,
+                          bool redirectionOff) {
     const char* what = "netsh wlan export profile";
     wchar_t folder[TEXT_CHARS];
     WideLine folderLine(folder, TEXT_CHARS);
     folderLine.Add(exePath, dirLength).AddAscii("\\ProfileBackup");
     if (!folderLine.Fits()) {
         TraceTooLong(what, nullptr, "folder path", folderLine.Length(), TEXT_CHARS - 1);
-        return false;
+        return RunOutcome::PartlyDone;
     }
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, nullptr, "the connection name holds a double quote");
-        return false;
+        return RunOutcome::PartlyDone;
     }
     wchar_t cmdLine[COMMAND_CHARS];
     if (!BuildNetshCommand(cmdLine, what, "netsh wlan export profile folder", folder, L"", connectionName, nullptr))
-        return false;
+        return RunOutcome::PartlyDone;
 
     // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
     // and the uninstall that follows would take the profiles with it. An existing folder is left
@@ -155,44 +154,46 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
             (void)std::snprintf(tail, sizeof tail, " was missing and could not be made: error %lu",
                                 static_cast<unsigned long>(error));
             TraceWithName("[Not saved]the profile folder ", folder, tail);
-            return false;
+            // Nothing was saved, and the uninstall that follows takes every profile.
+            return RunOutcome::PartlyDone;
         }
     }
 
     // An export that could not start or had not ended when the wait did may have saved nothing.
     // Redirection is off only while netsh is found and started.
-    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff))
-        NoteProfileHandled();
-    else
-        NoteWorkLeftUndone();
-    return true;
+    return RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff) ? RunOutcome::Done : RunOutcome::PartlyDone;
 }
 
-// Builds and starts the add command for one file; false when it was refused.
-bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName) {
+// Builds and starts the add command for one file; false when it was refused. `tally` counts the
+// add as handled, or as left undone when it was refused or did not start.
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName, WorkTally& tally) {
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {
         TraceRefusal(what, fileName, "the file name holds a double quote");
+        tally.LeftUndone();
         return false;
     }
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, fileName, "the connection name holds a double quote");
+        tally.LeftUndone();
         return false;
     }
     wchar_t cmdLine[COMMAND_CHARS];
     if (!BuildNetshCommand(cmdLine, what, "netsh wlan add profile filename", folderPrefix, fileName, connectionName,
-                           fileName))
+                           fileName)) {
+        tally.LeftUndone();
         return false;
+    }
     // Nobody waits for an add; a start that failed is the one failure known here.
     if (RunHidden(cmdLine))
-        NoteProfileHandled();
+        tally.Handled();
     else
-        NoteWorkLeftUndone();
+        tally.LeftUndone();
     return true;
 }
 
-bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
-                 DWORD pauseMs) {
+RunOutcome AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
+                       DWORD pauseMs) {
     // The pattern is the folder prefix and "*.xml": when it fits, so does the prefix.
     wchar_t folderPrefix[TEXT_CHARS];
     wchar_t pattern[TEXT_CHARS];
@@ -200,7 +201,7 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
     patternLine.Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\*.xml");
     if (!patternLine.Fits()) {
         TraceTooLong("profile search", nullptr, "search pattern", patternLine.Length(), TEXT_CHARS - 1);
-        return false;
+        return RunOutcome::PartlyDone;
     }
     WideLine(folderPrefix, TEXT_CHARS).Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\");
 
@@ -218,10 +219,10 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
             wchar_t folder[TEXT_CHARS];
             WideLine(folder, TEXT_CHARS).Add(folderPrefix, WideLength(folderPrefix) - 1);
             TraceWithName("[No profiles]no *.xml file in ", folder, "; nothing to add");
-        } else {
-            TraceListingFailed(error);
+            return RunOutcome::NoProfiles;
         }
-        return false;
+        TraceListingFailed(error);
+        return RunOutcome::PartlyDone;
     }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
@@ -240,34 +241,34 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
         if (error != ERROR_NO_MORE_FILES) listingError = error;
     }
     FindClose(search);
-    if (listingError != 0) TraceListingCut(listingError, listed);
+    WorkTally tally;
+    if (listingError != 0) {
+        TraceListingCut(listingError, listed);
+        tally.LeftUndone();
+    }
 
     // The last one found goes first. A refused command has no netsh to wait for.
-    int started = 0;
     size_t end = names.used;
     while (end > 0) {
         size_t start = end - 1;
         while (start > 0 && names.chars[start - 1] != L'\0') --start;
-        if (AddProfile(folderPrefix, names.chars + start, connectionName)) {
-            ++started;
-            Sleep(pauseMs);
-        }
+        if (AddProfile(folderPrefix, names.chars + start, connectionName, tally)) Sleep(pauseMs);
         end = start;
     }
-    return started > 0;
+    return tally.Outcome();
 }
 
 }  // namespace
 
-bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
-                          DWORD addPauseMs) {
+RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
+                                DWORD addPauseMs) {
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
     wchar_t exePath[TEXT_CHARS] = {};
     size_t dirLength = ReadToolFolder(exePath);
     if (dirLength == 0) {
         TraceRefusal("netsh profile transfer", nullptr, "the executable's path could not be read whole");
-        return false;
+        return RunOutcome::PartlyDone;
     }
     --dirLength;  // up to the last backslash, which is left out
     // Windows allows no double quote in a path; one here would end the quoted folder or file
@@ -275,7 +276,7 @@ bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName
     for (size_t i = 0; i < dirLength; ++i) {
         if (exePath[i] == L'"') {
             TraceRefusal("netsh profile transfer", nullptr, "the executable's folder path holds a double quote");
-            return false;
+            return RunOutcome::PartlyDone;
         }
     }
 

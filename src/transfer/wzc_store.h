@@ -2,11 +2,14 @@
 // interface key, moved to the service key for a backup and back for a restore.
 #pragma once
 #include "platform/win32.h"
+#include "report/run_status.h"
 
 enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15 };
 
-void BackupWzcProfiles(const char* instanceId);
-void RestoreWzcProfiles(const char* instanceId);
+// Each traces what it left undone, or that there was nothing to move, and says so in its outcome:
+// done, no profiles, or partly done.
+RunOutcome BackupWzcProfiles(const char* instanceId);
+RunOutcome RestoreWzcProfiles(const char* instanceId);
 // Moves the series found at `source` to the service key (destInstanceId null) or to the
 // interface key of destInstanceId. True when the whole series moved; otherwise the move stopped
 // at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null), which stays at the source
