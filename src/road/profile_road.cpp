@@ -50,7 +50,8 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection
         // braces: ASCII, so each byte is the character.
         WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
     }
-    RunOutcome moved = TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
+    RunOutcome moved =
+        TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
     if (moved != RunOutcome::Done && moved != RunOutcome::PartlyDone) return moved;
     // The order the connection prefers its networks in goes with them: recorded after the export,
     // put back after the adds. Outside the transfer, so that redirection is on again and a 32-bit

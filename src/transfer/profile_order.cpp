@@ -399,10 +399,10 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
                         kept, policies);
     TraceOrder(TAG_ORDER "recorded for ", connectionName, tail);
     if (leftOut > 0) {
-        TraceLine(
-            TAG_ORDER_FAILED "%d profile names could not be recorded (not convertible, or holding a line break); "
-            "they stay where the adds put them",
-            leftOut);
+        TraceLine(TAG_ORDER_FAILED
+                  "%d profile names could not be recorded (not convertible, or holding a line break); "
+                  "they stay where the adds put them",
+                  leftOut);
         return OrderOutcome::Failed;
     }
     return OrderOutcome::Done;

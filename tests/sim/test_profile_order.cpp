@@ -237,8 +237,6 @@ TEST(WlanService, KeepsTheListAsWindowsDoes) {
     EXPECT_EQ(winsim::WlanProfiles(kNewGuid), (std::vector<std::string>{"[gp] P", "C", "B", "A"}));
 }
 
-
-
 // Whole runs: a backup, the adapter reinstalled under a new interface GUID, a restore whose adds
 // come in the order the files are found; the user's order comes back. Under WOW64 the adds run with
 // redirection off, and the order is read and set with it on again, or the 32-bit tool could not
