@@ -104,6 +104,39 @@ BOOL WINAPI GuardedRevert(PVOID saved) {
     return g_revert(saved);
 }
 
+// wlanapi.dll's functions, as winsim hands them out from the library the tool loaded.
+typedef DWORD(WINAPI* WlanOpenFn)(DWORD, PVOID, PDWORD, PHANDLE);
+typedef DWORD(WINAPI* WlanCloseFn)(HANDLE, PVOID);
+typedef DWORD(WINAPI* WlanListFn)(HANDLE, const GUID*, PVOID, PWLAN_PROFILE_INFO_LIST*);
+typedef DWORD(WINAPI* WlanPositionFn)(HANDLE, const GUID*, LPCWSTR, DWORD, PVOID);
+typedef VOID(WINAPI* WlanFreeFn)(PVOID);
+WlanOpenFn g_wlanOpen = nullptr;
+WlanCloseFn g_wlanClose = nullptr;
+WlanListFn g_wlanList = nullptr;
+WlanPositionFn g_wlanPosition = nullptr;
+WlanFreeFn g_wlanFree = nullptr;
+
+DWORD WINAPI GuardedWlanOpen(DWORD a, PVOID b, PDWORD c, PHANDLE d) {
+    InPlatform scope;
+    return g_wlanOpen(a, b, c, d);
+}
+DWORD WINAPI GuardedWlanClose(HANDLE a, PVOID b) {
+    InPlatform scope;
+    return g_wlanClose(a, b);
+}
+DWORD WINAPI GuardedWlanList(HANDLE a, const GUID* b, PVOID c, PWLAN_PROFILE_INFO_LIST* d) {
+    InPlatform scope;
+    return g_wlanList(a, b, c, d);
+}
+DWORD WINAPI GuardedWlanPosition(HANDLE a, const GUID* b, LPCWSTR c, DWORD d, PVOID e) {
+    InPlatform scope;
+    return g_wlanPosition(a, b, c, d, e);
+}
+VOID WINAPI GuardedWlanFree(PVOID a) {
+    InPlatform scope;
+    g_wlanFree(a);
+}
+
 template <typename Fn>
 Fn As(FARPROC proc) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
@@ -133,6 +166,24 @@ FARPROC Wrap_GetProcAddress(HMODULE module, LPCSTR name) {
         g_revert = As<RevertFn>(found);
         return AsFarProc(&GuardedRevert);
     }
+    struct Guard {
+        const char* name;
+        void (*keep)(FARPROC);
+        FARPROC guarded;
+    };
+    const Guard guards[] = {
+        {"WlanOpenHandle", [](FARPROC f) { g_wlanOpen = As<WlanOpenFn>(f); }, AsFarProc(&GuardedWlanOpen)},
+        {"WlanCloseHandle", [](FARPROC f) { g_wlanClose = As<WlanCloseFn>(f); }, AsFarProc(&GuardedWlanClose)},
+        {"WlanGetProfileList", [](FARPROC f) { g_wlanList = As<WlanListFn>(f); }, AsFarProc(&GuardedWlanList)},
+        {"WlanSetProfilePosition", [](FARPROC f) { g_wlanPosition = As<WlanPositionFn>(f); },
+         AsFarProc(&GuardedWlanPosition)},
+        {"WlanFreeMemory", [](FARPROC f) { g_wlanFree = As<WlanFreeFn>(f); }, AsFarProc(&GuardedWlanFree)},
+    };
+    for (const Guard& g : guards)
+        if (std::strcmp(name, g.name) == 0) {
+            g.keep(found);
+            return g.guarded;
+        }
     // Any other function would be called by the tool without the depth raised.
     ++g_unguarded;
     return found;

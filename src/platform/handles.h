@@ -1,5 +1,7 @@
 // Small owners for what the platform hands out, so that an early return cannot leak it.
 #pragma once
+#include "platform/texts.h"
+#include "platform/wide_text.h"
 #include "platform/win32.h"
 
 #ifdef _WIN32
@@ -64,7 +66,7 @@ struct SdkType {
 // neither loaded nor released here), as `Fn`. On failure returns null, GetLastError() says why and
 // `*unreached`, when asked for, names what was missing: the module or the function.
 template <typename Fn>
-inline Fn LookUpMappedFunction(const char* module, const char* function, const char** unreached) {
+inline Fn LookUpFunction(const char* module, const char* function, const char** unreached) {
     HMODULE handle = GetModuleHandleA(module);
     if (handle == nullptr) {
         if (unreached != nullptr) *unreached = module;
@@ -75,8 +77,55 @@ inline Fn LookUpMappedFunction(const char* module, const char* function, const c
     return found;
 }
 
+// The same in a module the caller loaded and still holds (a ScopedSystemLibrary's).
+template <typename Fn>
+inline Fn LookUpFunction(HMODULE module, const char* function, const char** unreached) {
+    Fn found = module != nullptr ? ProcAs<Fn>(GetProcAddress(module, function)) : nullptr;
+    if (found == nullptr && unreached != nullptr) *unreached = function;
+    return found;
+}
+
 // The one way the tool looks a function up: by its SDK name, type-checked and found in one step,
-// so the check cannot be left out. `module` is the name GetModuleHandleA takes ("kernel32": the
-// ".dll" is understood).
+// so the check cannot be left out. `module` is either the name GetModuleHandleA takes ("kernel32":
+// the ".dll" is understood) or the handle of a library the caller holds.
 #define LOOK_UP_FUNCTION(Fn, module, function, unreached) \
-    (SDK_TYPE_CHECKED(Fn, function) ? LookUpMappedFunction<Fn>(module, #function, unreached) : nullptr)
+    (SDK_TYPE_CHECKED(Fn, function) ? LookUpFunction<Fn>(module, #function, unreached) : nullptr)
+
+// A library of the system's own, loaded from the system folder by its full path and released when
+// the holder goes out of scope. Never by its bare name: the search for a bare name starts in the
+// program's own folder, which the installer unpacked and anyone may have written to. The
+// library's own imports are looked for beside it, in the system folder, for the same reason
+// (LOAD_WITH_ALTERED_SEARCH_PATH, which every Windows from XP on knows). Under WOW64 the caller
+// loads it with file-system redirection on, so a 32-bit tool gets the 32-bit library.
+class ScopedSystemLibrary {
+public:
+    // `fileName` is ASCII, e.g. "wlanapi.dll". Get() is null when the library could not be loaded;
+    // Error() then says why.
+    explicit ScopedSystemLibrary(const char* fileName) : m_module(nullptr), m_error(ERROR_SUCCESS) {
+        wchar_t path[TEXT_CHARS];
+        UINT length = GetSystemDirectoryW(path, TEXT_CHARS);
+        if (length == 0 || length >= TEXT_CHARS) {
+            m_error = length == 0 ? GetLastError() : static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER);
+            return;
+        }
+        WideLine line(path + length, TEXT_CHARS - length);
+        line.AddAscii("\\").AddAscii(fileName);
+        if (!line.Fits()) {
+            m_error = ERROR_INSUFFICIENT_BUFFER;
+            return;
+        }
+        m_module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (m_module == nullptr) m_error = GetLastError();
+    }
+    ~ScopedSystemLibrary() {
+        if (m_module != nullptr) FreeLibrary(m_module);
+    }
+    ScopedSystemLibrary(const ScopedSystemLibrary&) = delete;
+    ScopedSystemLibrary& operator=(const ScopedSystemLibrary&) = delete;
+    HMODULE Get() const { return m_module; }
+    DWORD Error() const { return m_error; }
+
+private:
+    HMODULE m_module;
+    DWORD m_error;
+};

@@ -10,6 +10,9 @@
 
 // After windows.h, whose types it uses; the blank line keeps a sorted include list from swapping them.
 #include <commctrl.h>
+// The WLAN service's types and the declarations the looked-up functions are checked against;
+// nothing of wlanapi.dll is linked (it is loaded from the system folder at run time).
+#include <wlanapi.h>
 #else
 #include "winsim/winapi.h"
 #endif

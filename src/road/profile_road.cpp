@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "discovery/adapter_lookup.h"
+#include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
+#include "transfer/profile_order.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
 
@@ -48,7 +50,22 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection
         // braces: ASCII, so each byte is the character.
         WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
     }
-    return TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
+    RunOutcome moved =
+        TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
+    if (moved != RunOutcome::Done && moved != RunOutcome::PartlyDone) return moved;
+    // The order the connection prefers its networks in goes with them: recorded after the export,
+    // put back after the adds. Outside the transfer, so that redirection is on again and a 32-bit
+    // tool loads the 32-bit WLAN library.
+    wchar_t folder[TEXT_CHARS];
+    size_t dirLength = ReadToolFolder(folder);
+    WideLine line(folder + dirLength, TEXT_CHARS - dirLength);
+    line.AddAscii("ProfileBackup");
+    // A folder that is not there was refused, or could not be made, by the transfer, which said so.
+    DWORD attributes = dirLength == 0 || !line.Fits() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return moved;
+    OrderOutcome order = direction == WlanDirection::Export ? RecordProfileOrder(id.text, folder, connection.text)
+                                                            : RestoreProfileOrder(id.text, folder, connection.text);
+    return order == OrderOutcome::Failed ? RunOutcome::PartlyDone : moved;
 }
 
 // The service takes the profiles up only across a disable and enable of the adapter. An enable

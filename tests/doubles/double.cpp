@@ -54,6 +54,8 @@
 #include <cwchar>
 #include <string>
 
+#include "wlan_state.h"
+
 #ifndef DOUBLE_NAME
 #define DOUBLE_NAME "devcon"
 #endif
@@ -163,6 +165,28 @@ bool WriteProfile(const wchar_t* folder, const wchar_t* interfaceName, const wch
     return ok && written == static_cast<DWORD>(size);
 }
 
+// An added profile joins the stand-in WLAN service's list of the interface (wlan_state.h), on top
+// below the group-policy profiles, named by the file's <name> element as netsh names it.
+void AddToWlanService(const wchar_t* file, const wchar_t* interfaceName) {
+    HANDLE f = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE) return;
+    char bytes[4096];
+    DWORD got = 0;
+    BOOL read = ReadFile(f, bytes, sizeof bytes - 1, &got, NULL);
+    CloseHandle(f);
+    if (!read) return;
+    std::string xml(bytes, got);
+    size_t open = xml.find("<name>");
+    size_t close = open == std::string::npos ? open : xml.find("</name>", open);
+    if (close == std::string::npos) return;
+    wlanstate::Locked state;
+    if (!state.Open()) return;
+    wlanstate::Interface* ifc = state.Find(Utf8(interfaceName));
+    if (ifc == NULL) return;
+    wlanstate::AddOnTop(*ifc, xml.substr(open + 6, close - open - 6));
+    state.Save();
+}
+
 // What the netsh double does with its command line; null when it does nothing.
 const char* ActAsNetsh(const wchar_t* commandLine) {
     static char outcome[32];
@@ -192,7 +216,9 @@ const char* ActAsNetsh(const wchar_t* commandLine) {
     }
     if (wcsstr(commandLine, L"wlan add profile") != NULL && QuotedValue(commandLine, L"filename=\"", value, MAX_PATH)) {
         DWORD attributes = GetFileAttributesW(value);
-        return attributes != INVALID_FILE_ATTRIBUTES ? "file=exists" : "file=missing";
+        if (attributes == INVALID_FILE_ATTRIBUTES) return "file=missing";
+        if (QuotedValue(commandLine, L"interface=\"", interfaceName, MAX_PATH)) AddToWlanService(value, interfaceName);
+        return "file=exists";
     }
     return NULL;
 }

@@ -61,6 +61,15 @@ e2e_init() {
       { echo "the prefix has no syswow64 folder"; exit 1; }
   fi
   case ";$WINEDLLOVERRIDES;" in *";netsh.exe=n;"*) ;; *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n" ;; esac
+  # The WLAN service is a stand-in too (tests/doubles/wlanapi.cpp): without CORVANE_WLAN_STATE it
+  # answers as a service that is not running, so a run keeps no order and says so in one line.
+  # Wine's own wlanapi.dll is never asked: its answers are not Windows'.
+  cp --remove-destination "$E2E_BUILD/system32/wlanapi.dll" "$WINEPREFIX/drive_c/windows/system32/wlanapi.dll" ||
+    { echo "missing $E2E_BUILD/system32/wlanapi.dll"; exit 1; }
+  if [ -f "$E2E_BUILD/syswow64/wlanapi.dll" ]; then
+    cp --remove-destination "$E2E_BUILD/syswow64/wlanapi.dll" "$WINEPREFIX/drive_c/windows/syswow64/wlanapi.dll"
+  fi
+  case ";$WINEDLLOVERRIDES;" in *";wlanapi=n;"*) ;; *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;wlanapi=n" ;; esac
   # In the emulated machine a wineserver started afresh for each program costs seconds: keep one
   # for the whole scenario (e2e_cleanup ends it).
   [ -z "${CORVANE_IN_MACHINE:-}" ] || "$WINESERVER" -p

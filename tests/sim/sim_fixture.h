@@ -40,6 +40,14 @@ inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wi
     if (deviceOpens) winsim::AddDevice(std::string("\\\\.\\") + kGuid);
 }
 
+// The one line of a netsh run on a machine without the WLAN API (winsim's default: a test puts
+// wlanapi.dll where it wants one): the order of the profiles is not kept, and nothing else changes.
+inline std::string NoOrderLine(const std::string& connection = "Wireless Network Connection") {
+    return "[Order]not kept for " + connection +
+           ": wlanapi.dll could not be loaded from the system folder (error 126); a restore adds its profiles in the "
+           "order of their files";
+}
+
 inline std::string StaticName(int i) {
     char name[24];  // room for any int
     std::snprintf(name, sizeof name, "Static#%04d", i);

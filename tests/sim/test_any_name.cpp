@@ -60,6 +60,7 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
                                   "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
                                       "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
                                   "result=1 ret=0",
+                                  NoOrderLine(kConnectionAnsi),
                               }));
 }
 

@@ -60,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FolderCase{"Shipped", true, 0, true,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0", "[CreateProcess]cmdLine=" + kExport,
-                    "result=1 ret=0"}},
+                    "result=1 ret=0", NoOrderLine()}},
         FolderCase{"MissingIsMade", false, 0, true,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Created]the profile folder " + kBackupFolder + ", which was missing",
-                    "[CreateProcess]cmdLine=" + kExport, "result=1 ret=0"}},
+                    "[CreateProcess]cmdLine=" + kExport, "result=1 ret=0", NoOrderLine()}},
         FolderCase{"MissingAndCannotBeMade", false, ERROR_ACCESS_DENIED, false,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Not saved]the profile folder " + kBackupFolder + " was missing and could not be made: error 5"}}),
@@ -114,7 +114,9 @@ TEST_P(ExportExitCode, IsTracedWhenNotZero) {
     ASSERT_NE(result, lines.end());
     ASSERT_NE(result + 1, lines.end());
     EXPECT_EQ(result[1], "result=1 ret=0");
-    EXPECT_EQ(std::vector<std::string>(result + 2, lines.end()), c.after);
+    std::vector<std::string> after = c.after;
+    after.push_back(NoOrderLine());
+    EXPECT_EQ(std::vector<std::string>(result + 2, lines.end()), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,7 +200,8 @@ TEST(StatusTags, EachHasARunInTheTable) {
         // A refused wait for the export, a netsh that says it failed and a restore's stopped move are
         // staged in the transfers' own tests; every other tag ends a whole run here.
         const std::string t = tag;
-        if (t != TAG_WAIT && t != TAG_EXIT_CODE && t != TAG_WZC_RESTORE) {
+        // An order step that failed is staged in the order's own tests (test_profile_order.cpp).
+        if (t != TAG_WAIT && t != TAG_EXIT_CODE && t != TAG_WZC_RESTORE && t != TAG_ORDER_FAILED) {
             EXPECT_TRUE(found) << tag;
         }
     }
@@ -280,10 +281,10 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
     RunTool(std::string("/b /log ") + kPrefix);
     RunTool(std::string("/b /log /status ") + kPrefix);
     std::vector<std::string> log = LogLines();
-    // The run line and two starts, then the same and the status.
-    ASSERT_EQ(log.size(), 11u) << winsim::FileBytes(kLogPath);
-    EXPECT_EQ(log[0].substr(24), log[5].substr(24));
-    EXPECT_EQ(log[10].substr(24), "[Status]0: done");
+    // The run line, two starts and the order not kept, then the same and the status.
+    ASSERT_EQ(log.size(), 13u) << winsim::FileBytes(kLogPath);
+    EXPECT_EQ(log[0].substr(24), log[6].substr(24));
+    EXPECT_EQ(log[12].substr(24), "[Status]0: done");
     for (const auto& e : RunEvents({"create-file"})) {
         if (e.detail.find("corvane.log") != std::string::npos) {
             EXPECT_NE(e.detail.find("access=0x00000004 share=0x1 sa=null disp=4"), std::string::npos) << e.detail;

@@ -103,6 +103,15 @@ const char* const kFunctions[] = {
     "GetEnvironmentVariableA",
     "GetSystemDirectoryA",
     "GetWindowsDirectoryA",
+    "ReadFile",
+    // modules and the WLAN service (wlan.cpp)
+    "LoadLibraryExW",
+    "FreeLibrary",
+    "WlanOpenHandle",
+    "WlanCloseHandle",
+    "WlanGetProfileList",
+    "WlanSetProfilePosition",
+    "WlanFreeMemory",
 };
 const int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 
@@ -140,6 +149,8 @@ const char* const kEventKinds[] = {
     "end-paint",
     "send-timeout",
     "wait",
+    // the WLAN service: a list read, a position set, an add seen
+    "wlan",
     // recorded by tests themselves
     "run-start",
     "action",
@@ -361,6 +372,7 @@ void Reset() {
     detail::ResetRegistry();
     detail::ResetKernel();
     detail::ResetUser();
+    detail::ResetWlan();
 }
 
 const std::vector<Event>& Timeline() { return core().timeline; }

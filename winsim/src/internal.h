@@ -35,9 +35,16 @@ void AdvanceTo(DWORD t);
 // Earliest scheduled action time, or false when none is pending.
 bool NextActionTime(DWORD* t);
 
+// The WLAN API's function `name` when `module` is a loaded wlanapi.dll (wlan.cpp), else null.
+FARPROC WlanExport(HMODULE module, const std::string& name);
+// What the kernel knows, read without a counted call: whether the program runs under WOW64, and its path.
+bool UnderWow64();
+std::string ProgramPath();
+
 void ResetRegistry();
 void ResetKernel();
 void ResetUser();
+void ResetWlan();
 
 extern DWORD g_lastError;
 

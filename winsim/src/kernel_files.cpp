@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "kernel_state.h"
 
@@ -268,6 +269,33 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     data.append(static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite);
     *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
     if (detail::Recording()) Record("write-file", it->second.what + " " + std::to_string(nNumberOfBytesToWrite));
+    return TRUE;
+}
+
+// Reads from where the last read through the same handle ended; at the end of the file it succeeds
+// with no byte read, as Windows does.
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+    if (DWORD e = detail::Enter("ReadFile")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
+    if (it == k().handles.end() || it->second.kind != Kind::File) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((it->second.access & GENERIC_READ) == 0 || lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
+    size_t at = std::min(it->second.readAt, data.size());
+    size_t n = std::min(static_cast<size_t>(nNumberOfBytesToRead), data.size() - at);
+    std::memcpy(lpBuffer, data.data() + at, n);
+    it->second.readAt = at + n;
+    *lpNumberOfBytesRead = static_cast<DWORD>(n);
     return TRUE;
 }
 

@@ -32,6 +32,7 @@ struct HandleObj {
     DWORD access = 0;      // a file: the access and share mode it was opened with
     DWORD share = 0;
     DWORD exitCode = 0;  // a process: what it exits with once it has ended
+    size_t readAt = 0;   // a file: where the next ReadFile starts
 };
 
 struct HeldFile {

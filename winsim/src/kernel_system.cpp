@@ -66,6 +66,8 @@ FARPROC AsFarProc(F f) {
 
 void SetVersion(const Version& v) { k().version = v; }
 void SetWow64(bool underWow64) { k().wow64 = underWow64; }
+bool detail::UnderWow64() { return k().wow64; }
+std::string detail::ProgramPath() { return k().moduleFileName; }
 void RemoveExport(const std::string& name) { k().removedExports.push_back(name); }
 void SetKernel32Loadable(bool loadable) { k().kernel32Loadable = loadable; }
 bool RedirectionOff() { return k().redirectionOff; }
@@ -141,6 +143,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(e);
         return nullptr;
     }
+    if (FARPROC wlan = detail::WlanExport(hModule, name)) return wlan;
     if (hModule != kKernel32 || ExportRemoved(name)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

@@ -170,6 +170,38 @@ void SetProgramRunTime(const std::string& program, DWORD milliseconds);
 // The exit code a started program ends with (default 0), as GetExitCodeProcess reads it.
 void SetProgramExitCode(const std::string& program, DWORD exitCode);
 
+// ---- Modules and the WLAN service -------------------------------------------------------------
+
+// wlanapi.dll lies at `path` from now on (the file is added too). A fresh machine has none, as
+// Windows XP SP2 has none; a test puts it where Windows 7 keeps it ("C:\\Windows\\system32") or
+// somewhere else, to see that the tool never loads it from there. LoadLibraryExW loads it only by
+// a path naming one of these files; a bare name or any other path fails with ERROR_MOD_NOT_FOUND.
+// Under WOW64 with file-system redirection off, a copy in the system folder is the 64-bit one and
+// fails with ERROR_BAD_EXE_FORMAT, as a 64-bit DLL does in a 32-bit process.
+void PutWlanApi(const std::string& path);
+// Every path LoadLibraryExW was asked for, in order, as given (UTF-8).
+const std::vector<std::string>& ModuleLoads();
+int LoadedModuleCount();  // libraries loaded and not yet freed, counting each load
+int WlanHandleCount();    // WLAN client handles open now
+int WlanMemoryCount();    // lists the service handed out that WlanFreeMemory has not taken back
+
+// The WLAN service. Stopped: WlanOpenHandle fails with ERROR_SERVICE_NOT_ACTIVE.
+void SetWlanServiceRunning(bool running);
+// An interface the service knows, by its GUID ("{...}", as NetCfgInstanceId spells it) and its
+// connection's name (which netsh's interface= names). Removing it forgets its profiles, as an
+// uninstalled adapter's are gone; the reinstalled adapter comes back under a new GUID.
+void AddWlanInterface(const std::string& guid, const std::string& connectionName);
+void RemoveWlanInterface(const std::string& guid);
+// A profile added to the interface as Windows adds one: on top of the list, below the group-policy
+// profiles (a group-policy profile goes on top of those). A name already in the list keeps its
+// place. A started "netsh wlan add profile filename=\"F\" interface=\"Y\"" adds the same way, the
+// profile named by F's <name> element (or, for a file without bytes, by F's name after "Y-" and
+// without ".xml"), once the service is next asked anything.
+void AddWlanProfile(const std::string& guid, const std::string& name, bool groupPolicy = false);
+// The interface's list in the service's order, a group-policy profile as "[gp] <name>"; empty for
+// an interface the service does not know.
+std::vector<std::string> WlanProfiles(const std::string& guid);
+
 // ---- Windows, dialogs, timers -------------------------------------------------------------------
 
 struct CopyData {

@@ -47,6 +47,9 @@ typedef const BYTE* LPCBYTE;
 typedef DWORD* LPDWORD;
 typedef BOOL* PBOOL;
 typedef LONG* PLONG;
+typedef DWORD* PDWORD;
+typedef HANDLE* PHANDLE;
+#define VOID void
 
 // The handle types under the names the platform's headers give them, so that a type in a
 // compiler message reads the same on winsim and on Windows.
@@ -113,6 +116,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_INVALID_DATA 13L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_SERVICE_NOT_ACTIVE 1062L
+#define ERROR_NOT_FOUND 1168L
 
 // Code pages.
 #define CP_ACP 0
@@ -381,6 +386,33 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 typedef SYSTEMTIME* LPSYSTEMTIME;
+
+// Modules.
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
+
+// The WLAN service's types, as wlanapi.h lays them out. Its functions are not declared here:
+// the tool looks them up in wlanapi.dll at run time, and winsim hands them out from there.
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+#define WLAN_MAX_NAME_LENGTH 256
+#define WLAN_PROFILE_GROUP_POLICY 0x00000001
+#define WLAN_PROFILE_USER 0x00000002
+struct WLAN_PROFILE_INFO {
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DWORD dwFlags;
+};
+typedef WLAN_PROFILE_INFO* PWLAN_PROFILE_INFO;
+struct WLAN_PROFILE_INFO_LIST {
+    DWORD dwNumberOfItems;
+    DWORD dwIndex;
+    WLAN_PROFILE_INFO ProfileInfo[1];
+};
+typedef WLAN_PROFILE_INFO_LIST* PWLAN_PROFILE_INFO_LIST;
+
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
@@ -417,6 +449,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped);
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
@@ -439,6 +473,8 @@ HANDLE WINAPI GetCurrentProcess();
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                            LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
