@@ -216,7 +216,12 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            if (SavesThroughWzc(m_request.road)) {
+            unsigned long saved = 0;
+            if (SavesThroughWzc(m_request.road) && CountSavedWzcProfiles(&saved) == ERROR_SUCCESS && saved == 0) {
+                // Nothing to put back: taking the adapter down for 13 seconds would only cost the
+                // user the network.
+                TraceLine("[No profiles]the service key holds no Static# profile; nothing to restore");
+            } else if (SavesThroughWzc(m_request.road)) {
                 wchar_t command[COMMAND_CHARS];
                 // The service takes the profiles up only across a disable and enable; an enable
                 // that never started leaves the adapter off. Its result line says so.

@@ -39,6 +39,7 @@ const char* const kFunctions[] = {
     "RegOpenKeyExA",
     "RegCreateKeyExA",
     "RegEnumKeyExA",
+    "RegEnumValueA",
     "RegQueryValueExA",
     "RegSetValueExA",
     "RegDeleteValueA",

@@ -66,6 +66,9 @@ bool FaultFired();                           // whether any injected fault has t
 
 int OpenKeyCount();  // registry handles open now (predefined roots not counted)
 bool KeyExists(HKEY root, const std::string& path);
+// The key (made when missing) may be opened by SYSTEM only, as the network class key's
+// "Properties" subkey on Windows: every RegOpenKeyExA of it fails with ERROR_ACCESS_DENIED.
+void MakeSystemOnly(HKEY root, const std::string& path);
 bool ValueExists(HKEY root, const std::string& path, const std::string& name);
 std::vector<BYTE> ValueBytes(HKEY root, const std::string& path, const std::string& name);
 DWORD ValueType(HKEY root, const std::string& path, const std::string& name);
