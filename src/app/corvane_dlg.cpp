@@ -156,7 +156,12 @@ BOOL CCorvaneDlg::OnInitDialog() {
     m_nTicks = 0;
 
     bool bEndNow = false;
-    if (ModeIs(m_request.mode, "/b")) {
+    bool works = verdict == LineVerdict::Taken && (ModeIs(m_request.mode, "/b") || ModeIs(m_request.mode, "/r"));
+    if (works && m_runLock.Take(RUN_LOCK_WAIT_MS) == RunLockOutcome::Busy) {
+        // The other run owns the keys and the folder; its status tells the installer what it did.
+        m_status = STATUS_BUSY;
+        bEndNow = true;
+    } else if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
             if (SavesThroughWzc(m_request.road)) BackupWzcProfiles(m_instanceId.text);

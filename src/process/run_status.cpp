@@ -23,6 +23,8 @@ const char* StatusMeaning(RunStatus status) {
         return "gave up: the adapter did not come back in time";
     case STATUS_REFUSED:
         return "the command line was refused";
+    case STATUS_BUSY:
+        return "another run of the tool was still going; nothing was done";
     }
     return "unknown";
 }

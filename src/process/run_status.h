@@ -10,7 +10,8 @@ enum RunStatus {
     STATUS_NOT_ON_THIS_VERSION = 3,  // nothing is saved on this Windows (8 and later without /newer)
     STATUS_INCOMPLETE = 4,           // the work was done only in part, or could not be done
     STATUS_GAVE_UP = 5,              // a restore: the adapter did not come back in time
-    STATUS_REFUSED = 6               // the command line was refused
+    STATUS_REFUSED = 6,              // the command line was refused
+    STATUS_BUSY = 7                  // another run of the tool was still going: nothing was done
 };
 
 // The short meaning of a status, for the trace line that reports it.

@@ -26,6 +26,12 @@ namespace {
 // or reading then finds no interface and saves nothing. An export takes a second or two; a minute
 // leaves room for a slow machine and still ends a backup whose netsh hangs.
 const DWORD EXPORT_WAIT_MS = 60000;
+// An add takes netsh well under the pause between two adds; one still running then is waited for
+// once the last has started, all of them together for at most this long.
+const DWORD ADDS_WAIT_MS = 30000;
+// Adds still running when the next one is due. More than this at once (a netsh that hangs on every
+// profile) and the oldest is waited for before the next starts.
+enum { MAX_RUNNING_ADDS = 16 };
 
 // netsh reads each quoted value up to the next quote.
 bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
@@ -168,8 +174,60 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
     return true;
 }
 
-// Builds and starts the add command for one file; false when it was refused.
-bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName) {
+// One line naming the file an add concerned: "<head><file><tail>", or without the file when the
+// line would be too long to arrive whole.
+void TraceAddLine(const char* head, const wchar_t* fileName, const char* tail) {
+    if (std::strlen(head) + std::strlen(tail) + WideLength(fileName) < TRACE_PAYLOAD_BYTES) {
+        TraceWithName(head, fileName, tail);
+        return;
+    }
+    TraceLine("%sa profile file%s", head, tail);
+}
+
+// An add that was started: its process and where its file's name lies in the list.
+struct RunningAdd {
+    HANDLE process;
+    const wchar_t* fileName;
+};
+
+// Reads how one add ended, given what the wait for it (of at most `waitMs`) answered, and closes
+// its handle. netsh's add ends with 1 when, for one, the file is not a profile or the interface is
+// not there: the profile is then not back, and the installer must hear of it.
+void FinishAdd(const RunningAdd& add, DWORD waited, DWORD waitMs) {
+    DWORD exitCode = 0;
+    char tail[96];
+    if (waited == WAIT_TIMEOUT) {
+        NoteWorkLeftUndone();
+        // Ten digits and fixed words: always fits.
+        (void)std::snprintf(tail, sizeof tail, " was still running after %lu ms; no longer waited for",
+                            static_cast<unsigned long>(waitMs));
+        TraceAddLine("[Timeout]netsh wlan add profile of ", add.fileName, tail);
+    } else if (waited != WAIT_OBJECT_0) {
+        NoteWorkLeftUndone();
+        (void)std::snprintf(tail, sizeof tail, " could not be waited for (error %lu); it may still be running",
+                            static_cast<unsigned long>(GetLastError()));
+        TraceAddLine("[Wait]netsh wlan add profile of ", add.fileName, tail);
+    } else if (!GetExitCodeProcess(add.process, &exitCode)) {
+        NoteWorkLeftUndone();
+        (void)std::snprintf(tail, sizeof tail, " ended, and its exit code could not be read (error %lu)",
+                            static_cast<unsigned long>(GetLastError()));
+        TraceAddLine("[Exit code]netsh wlan add profile of ", add.fileName, tail);
+    } else if (exitCode != 0) {
+        NoteWorkLeftUndone();
+        (void)std::snprintf(tail, sizeof tail, " ended with exit code %lu: the profile may not be back",
+                            static_cast<unsigned long>(exitCode));
+        TraceAddLine("[Exit code]netsh wlan add profile of ", add.fileName, tail);
+    } else {
+        NoteProfileHandled();
+    }
+    CloseHandle(add.process);
+}
+
+// Builds and starts the add command for one file. False when it was refused; `process` is the
+// started add's handle, null when it was refused or did not start.
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName,
+                HANDLE* process) {
+    *process = NULL;
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {
         TraceRefusal(what, fileName, "the file name holds a double quote");
@@ -183,11 +241,8 @@ bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wcha
     if (!BuildNetshCommand(cmdLine, what, "netsh wlan add profile filename", folderPrefix, fileName, connectionName,
                            fileName))
         return false;
-    // Nobody waits for an add; a start that failed is the one failure known here.
-    if (RunHidden(cmdLine))
-        NoteProfileHandled();
-    else
-        NoteWorkLeftUndone();
+    *process = RunHiddenKept(cmdLine);
+    if (*process == NULL) NoteWorkLeftUndone();
     return true;
 }
 
@@ -242,17 +297,43 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
     FindClose(search);
     if (listingError != 0) TraceListingCut(listingError, listed);
 
-    // The last one found goes first. A refused command has no netsh to wait for.
+    // The last one found goes first. A refused command has no netsh to wait for. After its pause an
+    // add has usually ended, and its exit code is read then; one still running is read once the
+    // last add has started, so that the adds keep their pace.
     int started = 0;
+    RunningAdd running[MAX_RUNNING_ADDS];
+    int stillRunning = 0;
     size_t end = names.used;
     while (end > 0) {
         size_t start = end - 1;
         while (start > 0 && names.chars[start - 1] != L'\0') --start;
-        if (AddProfile(folderPrefix, names.chars + start, connectionName)) {
+        HANDLE process = NULL;
+        if (AddProfile(folderPrefix, names.chars + start, connectionName, &process)) {
             ++started;
             Sleep(pauseMs);
         }
+        if (process != NULL) {
+            RunningAdd add = {process, names.chars + start};
+            DWORD waited = WaitForSingleObject(process, 0);
+            if (waited != WAIT_TIMEOUT) {
+                FinishAdd(add, waited, 0);
+            } else {
+                if (stillRunning == MAX_RUNNING_ADDS) {
+                    FinishAdd(running[0], WaitForSingleObject(running[0].process, ADDS_WAIT_MS), ADDS_WAIT_MS);
+                    for (int i = 1; i < stillRunning; ++i) running[i - 1] = running[i];
+                    --stillRunning;
+                }
+                running[stillRunning++] = add;
+            }
+        }
         end = start;
+    }
+    // The run ends only when every add has ended or the one shared wait is over.
+    DWORD waitStart = GetTickCount();
+    for (int i = 0; i < stillRunning; ++i) {
+        DWORD spent = GetTickCount() - waitStart;
+        DWORD left = spent < ADDS_WAIT_MS ? ADDS_WAIT_MS - spent : 0;
+        FinishAdd(running[i], WaitForSingleObject(running[i].process, left), left);
     }
     return started > 0;
 }

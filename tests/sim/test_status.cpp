@@ -185,7 +185,8 @@ TEST_F(RunLog, HoldsEveryViewerLineWithTheLocalTimeToTheMillisecond) {
     EXPECT_EQ(log[3], "2027-01-01 00:00:06.999 [CreateProcess]cmdLine=devcon disable *PID_BBBB*");
 }
 
-TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
+// Shared for appending too: a second run that waits for this one still gets its lines in.
+TEST_F(RunLog, IsAppendedToAndSharedForReadingAndAppending) {
     winsim::AddFile(kLogPath);
     Win7Adapter();
     RunTool(std::string("/b /log ") + kPrefix);
@@ -197,7 +198,7 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
     EXPECT_EQ(log[10].substr(24), "[Status]0: done");
     for (const auto& e : RunEvents({"create-file"})) {
         if (e.detail.find("corvane.log") != std::string::npos) {
-            EXPECT_NE(e.detail.find("access=0x00000004 share=0x1 sa=null disp=4"), std::string::npos) << e.detail;
+            EXPECT_NE(e.detail.find("access=0x00000004 share=0x3 sa=null disp=4"), std::string::npos) << e.detail;
         }
     }
 }
@@ -230,8 +231,8 @@ struct LogFault {
 };
 
 const LogFault kLogFaults[] = {
-    {"held open for writing by another program",
-     [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE); }},
+    {"held open for writing, and for reading only by others, by another program",
+     [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ); }},
     {"folder not writable", [] { winsim::FailCall("CreateFileW", 1, ERROR_ACCESS_DENIED); }},
     {"disk full at the first line", [] { winsim::FailCall("WriteFile", 1, ERROR_DISK_FULL); }},
     {"disk full at the third line", [] { winsim::FailCall("WriteFile", 3, ERROR_DISK_FULL); }},

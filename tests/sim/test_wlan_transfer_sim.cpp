@@ -127,9 +127,11 @@ TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
 
     EXPECT_TRUE(Run("/r"));
 
-    // The search, both commands and both pauses, the last one included, with redirection off.
+    // The search, both commands and both pauses, the last one included, with redirection off; after
+    // its pause each add has ended, and its exit code is read without waiting.
     EXPECT_EQ(Seq(), Wrapped(code, {std::string("find-first ") + kPattern, "process " + Add("b.xml"), "sleep 3000",
-                                    "process " + Add("a.xml"), "sleep 3000"}))
+                                    "wait 0 ended " + Add("b.xml"), "process " + Add("a.xml"), "sleep 3000",
+                                    "wait 0 ended " + Add("a.xml")}))
         << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 2u);
     EXPECT_EQ(winsim::Processes()[0].t, 0u);
@@ -188,6 +190,7 @@ TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
     for (int i = count - 1; i >= 0; --i) {
         work.push_back("process " + Add(names[i]));
         work.push_back("sleep 3000");
+        work.push_back("wait 0 ended " + Add(names[i]));
     }
     EXPECT_EQ(Seq(), Wrapped(OS_WIN7_WOW64, work));
     EXPECT_EQ(winsim::Now(), 3000u * count);
@@ -425,7 +428,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"BackupOfAnExportThatNeverEndsEndsAtTheBound", 6, 1, false, "/b", INFINITE, 0, 60000, 1},
                       WaitCase{"BackupDoesNotWaitForTheRescan", 6, 1, false, "/b", 0, INFINITE, 0, 0},
                       WaitCase{"XpBackupWaitsForNothing", 5, 1, false, "/b", INFINITE, INFINITE, 0, 0},
-                      WaitCase{"RestoreAddsKeepTheirPauses", 6, 1, false, "/r", INFINITE, INFINITE, 12000, 0},
+                      // Adds that never end keep their pace, then are waited for together, 30 s at most, each named.
+                      WaitCase{"RestoreAddsKeepTheirPausesAndAreWaitedForOnceAtTheEnd", 6, 1, false, "/r", INFINITE,
+                               INFINITE, 42000, 2},
                       WaitCase{"XpRestoreKeepsItsPauses", 5, 1, false, "/r", INFINITE, INFINITE, 19000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
