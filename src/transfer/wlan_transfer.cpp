@@ -131,6 +131,147 @@ bool BuildNetshCommand(wchar_t (&cmdLine)[COMMAND_CHARS], const char* what, cons
     return false;
 }
 
+// Where an export is written before it counts: only an export that ended well takes the place of
+// the connection's earlier files at the folder's top, the one place a restore adds from. Files of
+// earlier exports are kept in a numbered folder of their own under "Earlier", never deleted and
+// never added again; folders are never listed by a restore.
+const char STAGING_NAME[] = "Exporting";
+const char KEPT_NAME[] = "Earlier";
+enum { MAX_KEPT_FOLDERS = 9999 };
+
+// Lists the entries of `folder` that match `mask` into `names`; ERROR_SUCCESS when the listing
+// was read whole (no match is a whole listing too).
+DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names) {
+    wchar_t pattern[TEXT_CHARS];
+    WideLine line(pattern, TEXT_CHARS);
+    line.Add(folder).AddAscii("\\").Add(mask);
+    if (!line.Fits()) return ERROR_FILENAME_EXCED_RANGE;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+    }
+    DWORD error = ERROR_SUCCESS;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        if (!AppendName(names, found.cFileName)) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            break;
+        }
+    } while (FindNextFileW(search, &found));
+    if (error == ERROR_SUCCESS) {
+        DWORD last = GetLastError();
+        if (last != ERROR_NO_MORE_FILES) error = last;
+    }
+    FindClose(search);
+    return error;
+}
+
+// Moves every listed name from one folder to another; the error of the first that did not move.
+DWORD MoveNames(const NameList& names, const wchar_t* from, const wchar_t* to) {
+    for (size_t at = 0; at < names.used;) {
+        const wchar_t* name = names.chars + at;
+        at += WideLength(name) + 1;
+        wchar_t source[TEXT_CHARS];
+        wchar_t dest[TEXT_CHARS];
+        WideLine a(source, TEXT_CHARS);
+        a.Add(from).AddAscii("\\").Add(name);
+        WideLine b(dest, TEXT_CHARS);
+        b.Add(to).AddAscii("\\").Add(name);
+        if (!a.Fits() || !b.Fits()) return ERROR_FILENAME_EXCED_RANGE;
+        if (!MoveFileW(source, dest)) return GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+// Makes a new numbered folder under "<folder>\Earlier" for files set aside; false when none could be made.
+bool MakeKeptFolder(const wchar_t* folder, wchar_t (&kept)[TEXT_CHARS], DWORD* error) {
+    wchar_t parent[TEXT_CHARS];
+    WideLine p(parent, TEXT_CHARS);
+    p.Add(folder).AddAscii("\\").AddAscii(KEPT_NAME);
+    if (!p.Fits()) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    if (!CreateDirectoryW(parent, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = GetLastError();
+        return false;
+    }
+    for (int n = 1; n <= MAX_KEPT_FOLDERS; ++n) {
+        char number[8];
+        // At most four digits: always fits.
+        (void)std::snprintf(number, sizeof number, "%d", n);
+        WideLine k(kept, TEXT_CHARS);
+        k.Add(parent).AddAscii("\\").AddAscii(number);
+        if (!k.Fits()) {
+            *error = ERROR_FILENAME_EXCED_RANGE;
+            return false;
+        }
+        if (CreateDirectoryW(kept, nullptr)) return true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = GetLastError();
+            return false;
+        }
+    }
+    *error = ERROR_ALREADY_EXISTS;
+    return false;
+}
+
+// Sets the listed files of `from` aside into a new kept folder. Nothing to set aside is success.
+DWORD SetAside(const NameList& names, const wchar_t* from, const wchar_t* folder) {
+    if (names.used == 0) return ERROR_SUCCESS;
+    wchar_t kept[TEXT_CHARS];
+    DWORD error = ERROR_SUCCESS;
+    if (!MakeKeptFolder(folder, kept, &error)) return error;
+    return MoveNames(names, from, kept);
+}
+
+void TraceStagingFailed(const char* step, DWORD error) {
+    NoteWorkLeftUndone();
+    TraceLine("[Incomplete]the export could not be %s (error %lu); the profile folder keeps the earlier files",
+              step, static_cast<unsigned long>(error));
+}
+
+// A fresh, empty staging folder: one left by an export that was killed keeps its files, set aside.
+bool PrepareStaging(const wchar_t* folder, const wchar_t* staging) {
+    if (CreateDirectoryW(staging, nullptr)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+        NameList left;
+        error = ListEntries(staging, L"*", left);
+        if (error == ERROR_SUCCESS) error = SetAside(left, staging, folder);
+        if (error == ERROR_SUCCESS) return true;
+    }
+    TraceStagingFailed("prepared", error);
+    return false;
+}
+
+// The export ended well: the connection's earlier files at the top are set aside, and the new
+// ones take their place. A step that fails leaves the earlier files where they were whenever it can.
+void PublishExport(const wchar_t* folder, const wchar_t* staging, const wchar_t* connectionName) {
+    NameList fresh;
+    DWORD error = ListEntries(staging, L"*.xml", fresh);
+    if (error != ERROR_SUCCESS) return TraceStagingFailed("listed", error);
+    // netsh names each file "<connection>-<profile>.xml": that is how a connection's files are known.
+    wchar_t mask[TEXT_CHARS];
+    WideLine m(mask, TEXT_CHARS);
+    m.Add(connectionName).AddAscii("-*.xml");
+    NameList earlier;
+    error = m.Fits() ? ListEntries(folder, mask, earlier) : ERROR_FILENAME_EXCED_RANGE;
+    if (error == ERROR_SUCCESS) error = SetAside(earlier, folder, folder);
+    if (error != ERROR_SUCCESS) return TraceStagingFailed("put in place of the earlier one", error);
+    error = MoveNames(fresh, staging, folder);
+    if (error != ERROR_SUCCESS) {
+        NoteWorkLeftUndone();
+        TraceLine("[Incomplete]the exported files could not all be moved into the profile folder (error %lu)",
+                  static_cast<unsigned long>(error));
+        return;
+    }
+    // Empty now; one that cannot be removed is emptied again by the next export.
+    RemoveDirectoryW(staging);
+}
+
 bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff) {
     const char* what = "netsh wlan export profile";
     wchar_t folder[TEXT_CHARS];
@@ -144,8 +285,15 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
         TraceRefusal(what, nullptr, "the connection name holds a double quote");
         return false;
     }
+    wchar_t staging[TEXT_CHARS];
+    WideLine stagingLine(staging, TEXT_CHARS);
+    stagingLine.Add(folder).AddAscii("\\").AddAscii(STAGING_NAME);
+    if (!stagingLine.Fits()) {
+        TraceTooLong(what, nullptr, "folder path", stagingLine.Length(), TEXT_CHARS - 1);
+        return false;
+    }
     wchar_t cmdLine[COMMAND_CHARS];
-    if (!BuildNetshCommand(cmdLine, what, "netsh wlan export profile folder", folder, L"", connectionName, nullptr))
+    if (!BuildNetshCommand(cmdLine, what, "netsh wlan export profile folder", staging, L"", connectionName, nullptr))
         return false;
 
     // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
@@ -161,16 +309,21 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
             (void)std::snprintf(tail, sizeof tail, " was missing and could not be made: error %lu",
                                 static_cast<unsigned long>(error));
             TraceWithName("[Not saved]the profile folder ", folder, tail);
+            // Nothing was saved, and the uninstall that follows takes every profile.
+            NoteWorkLeftUndone();
             return false;
         }
     }
 
-    // An export that could not start or had not ended when the wait did may have saved nothing.
-    // Redirection is off only while netsh is found and started.
-    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff))
+    if (!PrepareStaging(folder, staging)) return false;
+    // An export that could not start or had not ended when the wait did may have saved nothing:
+    // the earlier files stay in place. Redirection is off only while netsh is found and started.
+    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff)) {
         NoteProfileHandled();
-    else
+        PublishExport(folder, staging, connectionName);
+    } else {
         NoteWorkLeftUndone();
+    }
     return true;
 }
 
