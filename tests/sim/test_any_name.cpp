@@ -48,7 +48,7 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
     ASSERT_EQ(Commands(),
               (std::vector<std::string>{
                   "devcon rescan",
-                  "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
+                  "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" + kConnectionName + "\"",
               }));
     EXPECT_EQ(winsim::Processes()[0].image, kToolDir + "\\devcon.exe") << "devcon from the tool's own folder";
     EXPECT_TRUE(winsim::FileExists(folder)) << "the missing folder was made where netsh writes";
@@ -58,7 +58,7 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
                                   "result=1 ret=0",
                                   "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
                                   "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
-                                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
+                                      "\\ProfileBackup\\Exporting\" interface=\"" + kConnectionAnsi + "\"",
                                   "result=1 ret=0",
                               }));
 }
@@ -109,9 +109,9 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         SetWindows(6, 1);
         InstallAdapter();
         HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
-        // "D:\" and the letters and "\ProfileBackup" make the folder path.
+        // "D:\" and the letters and "\ProfileBackup\Exporting" make the folder path.
         std::string dir = "D:\\";
-        for (size_t i = 0; i < chars - 3 - 14; ++i) dir += letter;
+        for (size_t i = 0; i < chars - 3 - 24; ++i) dir += letter;
         winsim::AddDirectory(dir);
         winsim::SetModuleFileName(dir + "\\t.exe");
         RunTool(std::string("/b ") + kPrefix);
@@ -136,7 +136,7 @@ TEST_F(AnyName, TraceUnderAUtf8CodePageCarriesTheNamesWhole) {
     RunTool(std::string("/b ") + kPrefix);
     std::vector<std::string> lines = Lines(viewer_);
     const std::string start = "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDir +
-                              "\\ProfileBackup\" interface=\"" + kConnectionName + "\"";
+                              "\\ProfileBackup\\Exporting\" interface=\"" + kConnectionName + "\"";
     EXPECT_NE(std::find(lines.begin(), lines.end(), start), lines.end());
 }
 

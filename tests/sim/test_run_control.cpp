@@ -85,7 +85,7 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     EXPECT_EQ(RunTool(std::string("/b ") + kPrefix), 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{
                               "devcon rescan",
-                              "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                              "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
                               "interface=\"Wireless Network Connection\"",
                           }));
     // Lookup, then the connection name, then the export, then the end.
@@ -131,7 +131,7 @@ TEST_F(RunControl, Windows7ExportNamesTheConnectionOrFallsBackToTheInstanceId) {
 
         ASSERT_EQ(Commands().size(), 2u);
         EXPECT_EQ(Commands()[1],
-                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
                   "interface=\"" +
                       c.interfaceName + "\"");
     }

@@ -23,7 +23,7 @@ const char kExe[] = "D:\\Tools\\setup\\tool.exe";
 const char kFolder[] = "D:\\Tools\\setup\\ProfileBackup";
 const char kConnection[] = "Wireless Network Connection";
 const char kExport[] =
-    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" interface=\"Wireless Network Connection\"";
+    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\\Exporting\" interface=\"Wireless Network Connection\"";
 const char kPattern[] = "D:\\Tools\\setup\\ProfileBackup\\*.xml";
 const DWORD kPause = 3000;
 
@@ -33,7 +33,7 @@ std::string Add(const std::string& file, const std::string& folder = kFolder,
 }
 
 std::string Export(const std::string& folder, const std::string& connection = kConnection) {
-    return "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + connection + "\"";
+    return "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" + connection + "\"";
 }
 
 bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64; }
@@ -112,6 +112,9 @@ TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsA
     // a minute.
     std::vector<std::string> expected = Wrapped(code, {std::string("process ") + kExport});
     expected.push_back(std::string("wait 0 ended ") + kExport);
+    // The export ended well: what it wrote, and the connection's earlier files, are looked for.
+    expected.push_back(std::string("find-first ") + kFolder + "\\Exporting\\*.xml");
+    expected.push_back(std::string("find-first ") + kFolder + "\\Wireless Network Connection-*.xml");
     EXPECT_EQ(Seq(), expected) << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 1u);
     EXPECT_EQ(winsim::Processes()[0].redirectionOff, IsWow64Code(code));
@@ -242,10 +245,10 @@ std::vector<RefusalCase> RefusalCases() {
                      "/r", true, {Add("a.xml", prefix, std::string(185, 'c'))},
                      {"add profile: the command line would be 600 characters, more than 599"}});
 
-    // The export folder path: the directory and "\ProfileBackup".
-    cases.push_back({"ExportFolderOf259Starts", Dir(245) + "\\t.exe", kConnection, {}, "/b", true,
-                     {Export(Dir(245) + "\\ProfileBackup")}, {}});
-    cases.push_back({"ExportFolderOf260IsRefused", Dir(246) + "\\t.exe", kConnection, {}, "/b", false, {},
+    // The export folder path: the directory and "\ProfileBackup\Exporting", where netsh writes.
+    cases.push_back({"ExportFolderOf259Starts", Dir(235) + "\\t.exe", kConnection, {}, "/b", true,
+                     {Export(Dir(235) + "\\ProfileBackup")}, {}});
+    cases.push_back({"ExportFolderOf260IsRefused", Dir(236) + "\\t.exe", kConnection, {}, "/b", false, {},
                      {"export profile: the folder path would be 260 characters, more than 259"}});
 
     // The search pattern: the directory, "\ProfileBackup\" and "*.xml".
