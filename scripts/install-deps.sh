@@ -6,6 +6,7 @@ packages=(cmake make g++ clang libclang-rt-14-dev clang-tidy cppcheck python3 zi
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           mingw-w64 wine wine64 binutils-mingw-w64-i686
           nsis msitools wixl  # build the installer examples (makensis; wixl is its own package on Debian 12)
+          osslsigncode openssl  # sign the release programs (scripts/package.sh --sign) and its test's throwaway certificate
           debootstrap)  # makes the chroot of the WoW64 Wine (scripts/wow64-env.sh)
 # Where this kernel runs no 32-bit code, the WoW64 Wine runs inside an emulated machine
 # (scripts/wow64-machine): QEMU, busybox for its initramfs, kmod for the kernel's module list,

@@ -65,6 +65,7 @@ for image in corvane corvane-trace; do
   figure win32 "ok $image\\.exe: " 'pei-i386, GUI subsystem [0-9]+\.[0-9]+, [1-9][0-9]* imports all on the XP SP2 list'
 done
 figure win32 '\[ image \] ' 'corvane\.exe [0-9]+\.[0-9] KiB \(limit [0-9]+ KiB\)'
+figure win32 '\[ reproducible \] ' 'corvane\.exe corvane-trace\.exe and the zip byte-identical across two builds$'
 
 run_preset() {
   local preset=$1
