@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+demo_started=$SECONDS
 
 case "${1:-}" in
   --emulated) export CORVANE_WIN32_RUNNER=emulated ;;
@@ -30,7 +31,7 @@ if [ "${1:-}" = --in-machine ]; then
   ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64) in an emulated x86-64 machine"
 else
   bash scripts/install-deps.sh
-  runner=$(bash scripts/wow64-machine runner)
+  runner=$(bash scripts/win32-runner runner)
   if [ "$runner" = wow64 ]; then
     preset=win32
     build_programs win32
@@ -141,7 +142,6 @@ cycle_win7() {
   run /b "$E2E_PREFIX_HW"
   local start=$E2E_RUN_START
   e2e_wait_starts 2 "$start" || true
-  sleep 1
   show_commands "$start"
   show_trace
   echo "    ProfileBackup now holds:"
@@ -155,6 +155,7 @@ cycle_win7() {
   run /r "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   wait "$appear"
+  e2e_wait_starts 3 "$start" || true
   show_commands "$start"
   show_trace
   echo "    what the netsh stand-in found for each add:"
@@ -173,7 +174,7 @@ demo_ok=1
 cycle_xp
 cycle_win7
 echo
-echo "Ran $ran."
+echo "Ran $ran; the demo took $((SECONDS - demo_started)) s."
 if [ "$demo_ok" = 1 ]; then
   echo "Done: on both machines every profile was saved and put back."
 else

@@ -27,6 +27,6 @@ install_missing() {
 }
 install_missing "${packages[@]}"
 # The probe needs the assembler and linker installed above.
-if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/wow64-machine" runner)" = emulated ]; then
+if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/win32-runner" runner)" = emulated ]; then
   install_missing "${machine_packages[@]}"
 fi

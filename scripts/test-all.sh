@@ -3,10 +3,42 @@
 # and UBSan, the 32-bit release image checked and run under Wine 10's WoW64 mode (its chroot is
 # made on first use), and the 64-bit Windows build under wine64.
 # One line per test as it finishes; at the end the reliability figures of this run, and a failure
-# when any expected figure is missing.
+# when any expected figure is missing; last, where the time went. The figures and the times are
+# written to build/figures.md and, when every preset ran, to docs/figures.md.
+#
+#   CORVANE_PRESETS="native win64"   run only these presets
+#   CORVANE_BACKGROUND_LOAD=1         a busy loop at nice 10 on one core for the whole run, to show
+#                                     that no test depends on how fast or idle the machine is
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+run_started=$SECONDS
+# The code this run tests: the commit when it started (files may change while it runs).
+run_commit=$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
+run_dirty=""
+[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] && run_dirty=", with changes not yet committed"
+
+# The busy loop lives exactly as long as this run: ended on every way out, by its own process id.
+load_pid=
+stop_load() {
+  if [ -n "$load_pid" ]; then
+    kill "$load_pid" 2>/dev/null
+    wait "$load_pid" 2>/dev/null
+    load_pid=
+  fi
+}
+trap stop_load EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+case "${CORVANE_BACKGROUND_LOAD:-}" in
+  1)
+    nice -n 10 bash -c 'while :; do :; done' &
+    load_pid=$!
+    echo "=== background load: a busy loop at nice 10 (process $load_pid) for the whole run" ;;
+  ""|0) ;;
+  *) echo "CORVANE_BACKGROUND_LOAD is '$CORVANE_BACKGROUND_LOAD'; say 1 or 0" >&2; exit 2 ;;
+esac
+
 bash scripts/install-deps.sh || exit 1
 
 jobs=${CORVANE_JOBS:-2}
@@ -38,8 +70,11 @@ figure() {
 }
 # Every fuzzer runs on its own seed folder (fuzz/CMakeLists.txt), so the folders name them all.
 # [1-9][0-9]{6,} is a million executions or more.
+# Its speed is a figure of how busy the machine was, never a gate: any number passes.
 for seeds in fuzz/corpus/*/; do
   figure asan "fuzz_$(basename "$seeds"): " 'Done [1-9][0-9]{6,} runs[^;]*; 0 crash input\(s\)'
+  figure asan "\\[ fuzz speed \\] fuzz_$(basename "$seeds"): " \
+    '[0-9]+ executions a second \([1-9][0-9]{6,} in [0-9]+\.[0-9] s\)'
 done
 figure native '\[ fault sweep \] ' \
   '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending'
@@ -52,7 +87,7 @@ figure native 'layers: ' '0 findings'
 # answer, so the tests it sets up and the figures wanted of them agree. Where this kernel runs no
 # 32-bit code the image runs in an emulated machine, which leaves the interrupted runs to the
 # 64-bit image (tests/e2e/CMakeLists.txt says which scenarios run there).
-win32_runner=$(bash scripts/wow64-machine runner) || exit 1
+win32_runner=$(bash scripts/win32-runner runner) || exit 1
 export CORVANE_WIN32_RUNNER=$win32_runner
 figure win32 '\[ 32-bit runs \] ' '(WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
 for preset in win32 win64; do
@@ -68,6 +103,17 @@ done
 figure win32 '\[ image \] ' 'corvane\.exe [0-9]+\.[0-9] KiB \(limit [0-9]+ KiB\)'
 figure win32 '\[ reproducible \] ' 'corvane\.exe corvane-trace\.exe and the zip byte-identical across two builds$'
 
+# Where the time went, each part measured as it ran: "name seconds" per line, in order.
+times=()
+timed() {
+  local name=$1 started=$SECONDS rc
+  shift
+  "$@"
+  rc=$?
+  times+=("$name $((SECONDS - started))")
+  return $rc
+}
+
 run_preset() {
   local preset=$1
   # A preset that fails to build or to run must not leave an older run's figures behind.
@@ -78,11 +124,20 @@ run_preset() {
     fail_gate "$preset (build)"
     return
   fi
+  # The 32-bit Wine's chroot, and where this kernel runs no 32-bit code the emulated machine, are
+  # made on first use; made here, their time shows apart from the tests'.
+  if [ "$preset" = win32 ]; then
+    echo "=== win32: the WoW64 Wine's chroot (made once per machine; minutes the first time)"
+    timed chroot bash -c 'source scripts/wow64-env.sh && corvane_wow64_ensure' ||
+      fail_gate "win32 (the WoW64 chroot could not be made)"
+  fi
   # In the emulated machine the 32-bit tests run in one boot before CTest hands on their results;
   # run here, its progress shows as it comes (CTest would show it only at the end).
   if [ "$preset/$win32_runner" = win32/emulated ]; then
+    echo "=== win32: the emulated machine (made once per machine and chroot; minutes the first time)"
+    timed machine bash scripts/wow64-machine ensure || echo "=== win32: the emulated machine could not be made; its tests fail below"
     echo "=== win32: the 32-bit tests in the emulated machine (this kernel runs no 32-bit code, or CORVANE_WIN32_RUNNER=emulated)"
-    bash scripts/wow64-machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
+    timed batch bash scripts/wow64-machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
   fi
   echo "=== $preset: test"
   # ctest prints "n/N Test #k: name ... Passed" as each test ends; shown as it comes, so a long
@@ -153,7 +208,7 @@ presets=()
 for preset in ${CORVANE_PRESETS:-native asan win32 win64}; do presets+=("$preset"); done
 [ ${#presets[@]} -gt 0 ] || fail_gate "no preset to run (CORVANE_PRESETS='${CORVANE_PRESETS:-}')"
 for preset in "${presets[@]}"; do
-  run_preset "$preset"
+  timed "$preset" run_preset "$preset"
 done
 
 echo
@@ -167,4 +222,48 @@ if [ ${#failed_gates[@]} -gt 0 ]; then
   printf '  %s\n' "${failed_gates[@]}"
 fi
 echo "$total_pass passed, $total_fail failed"
+
+# "[ run ] total N s, native N s, ..., win32 N s (chroot N s, machine N s, batch N s), ...": the
+# whole run from its first step, each preset with its build, and within win32 the making of the
+# chroot and the machine and the machine's batch. Measured here, never typed.
+seconds_of() {
+  local entry
+  for entry in "${times[@]}"; do [ "${entry% *}" = "$1" ] && { echo "${entry##* }"; return; }; done
+}
+run_line="[ run ] total $((SECONDS - run_started)) s"
+for preset in "${presets[@]}"; do
+  run_line+=", $preset $(seconds_of "$preset") s"
+  if [ "$preset" = win32 ]; then
+    inner=""
+    for part in chroot machine batch; do
+      [ -n "$(seconds_of "$part")" ] && inner+="${inner:+, }$part $(seconds_of "$part") s"
+    done
+    [ -n "$inner" ] && run_line+=" ($inner)"
+  fi
+done
+case "${CORVANE_BACKGROUND_LOAD:-}" in 1) run_line+="; background load on" ;; *) run_line+="; background load off" ;; esac
+echo "$run_line"
+
+# The figures of this run, where anyone can read them: build/figures.md always, docs/figures.md
+# when every preset ran (a partial run must not stand in for the whole one).
+write_figures() {
+  echo "# Figures of the last test run"
+  echo
+  echo "Written by \`scripts/test-all.sh\` at its end; nothing here is typed by hand."
+  echo
+  echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- commit: $run_commit$run_dirty (at the start of the run)"
+  echo "- presets: ${presets[*]}"
+  echo "- result: $total_pass passed, $total_fail failed"
+  echo "- machine: $(nproc) cores, $(uname -sr)"
+  echo
+  echo '```'
+  echo "$run_line"
+  cat build/figures.txt
+  echo '```'
+}
+write_figures >build/figures.md
+if [ "${presets[*]}" = "native asan win32 win64" ]; then
+  cp build/figures.md docs/figures.md && echo "(written to docs/figures.md)"
+fi
 [ "$total_fail" -eq 0 ]

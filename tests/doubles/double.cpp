@@ -22,6 +22,11 @@
 // a line with two fields is a start, a line with three is what that start did. A command that
 // could not do its work ("exported=0", "file=missing") ends with exit code 1, as netsh's does.
 //
+// The end: every start, devcon's and netsh's alike, writes a last line as the program exits,
+// "<ms>\t<command line>\texit=<code>\tend" (four fields), after everything else it records. A
+// test that finds as many ends as starts knows that every double has done all it will do, and
+// judges a finished log instead of one a slow machine has not written yet.
+//
 // Which file ran: with CORVANE_DOUBLE_MARK set, the program also creates "<its own path>.ran"
 // beside itself when it starts, so that a test can tell a planted copy from the real one.
 //
@@ -35,7 +40,9 @@
 // then goes on exactly when the simulated driver work is done.
 //
 // Slowness: CORVANE_<NAME>_DELAY_MS (CORVANE_NETSH_DELAY_MS, CORVANE_DEVCON_DELAY_MS), or else
-// CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts and exits.
+// CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts, writes its
+// outcome and end, and exits ("0" turns a general delay off for one name). The start line is never
+// delayed: it says when the tool started the command.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -89,13 +96,14 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-void Record(const wchar_t* commandLine, const char* outcome) {
+// The start (no outcome), what it did (outcome) or its end (outcome and "end").
+void Record(const wchar_t* commandLine, const char* outcome, bool end = false) {
     static char line[40000];
     std::string text = Utf8(commandLine);
-    int n = outcome != NULL
-                ? snprintf(line, sizeof line, "%llu\t%s%s\t%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(),
-                           outcome)
-                : snprintf(line, sizeof line, "%llu\t%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str());
+    std::string tail;
+    if (outcome != NULL) tail = std::string("\t") + outcome + (end ? "\tend" : "");
+    int n =
+        snprintf(line, sizeof line, "%llu\t%s%s%s\n", EpochMilliseconds(), DOUBLE_TAG_TEXT, text.c_str(), tail.c_str());
     if (n > 0 && static_cast<size_t>(n) < sizeof line) AppendToLog(line, static_cast<size_t>(n));
 }
 
@@ -241,10 +249,7 @@ void HoldForDriverWork(const wchar_t* commandLine) {
     }
 }
 
-int main() {
-    const wchar_t* commandLine = GetCommandLineW();
-    MarkOwnFile();
-    Record(commandLine, NULL);
+int Act(const wchar_t* commandLine) {
     HoldForDriverWork(commandLine);
     DWORD delay = DelayMilliseconds();
     if (delay != 0) Sleep(delay);
@@ -255,4 +260,15 @@ int main() {
         if (outcome != NULL && (strcmp(outcome, "exported=0") == 0 || strcmp(outcome, "file=missing") == 0)) return 1;
     }
     return 0;
+}
+
+int main() {
+    const wchar_t* commandLine = GetCommandLineW();
+    MarkOwnFile();
+    Record(commandLine, NULL);
+    int code = Act(commandLine);
+    char end[16];
+    snprintf(end, sizeof end, "exit=%d", code);
+    Record(commandLine, end, true);
+    return code;
 }

@@ -9,6 +9,7 @@ e2e_set_windows winxp
 e2e_probe set-profiles "$E2E_SERVICE_KEY" 0 2 400
 e2e_start_viewer
 e2e_run_tool /r /status "$E2E_PREFIX_HW"
+e2e_wait_starts 1 "$E2E_RUN_START"
 e2e_stop_viewer
 e2e_check "run gave up after about 91 s (${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 89000 100000
 e2e_check "exit status 5: gave up (got $E2E_RUN_RC)" e2e_same "$E2E_RUN_RC" 5

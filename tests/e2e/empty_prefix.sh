@@ -19,8 +19,8 @@ for args in "/b " "/r " "/b    "; do
   e2e_wine "$E2E_APP/run_exact.exe" "C:\\corvane\\corvane.exe $args" >/dev/null 2>&1
   rc=$?
   ms=$(($(e2e_now_ms) - start))
+  # Every child the tool started has ended and logged all it did: a second start would show.
   e2e_wait_starts 1 0
-  sleep 0.5  # room for a second start, which must not come
   e2e_check "'$args' ran and ended (status $rc)" e2e_same "$rc" 0
   e2e_check "'$args' ends at once (${ms} ms)" e2e_between "$ms" 0 10000
   e2e_check "'$args' started only the rescan" e2e_same "$(e2e_commands_since 0 | cut -d' ' -f2-)" "devcon rescan"

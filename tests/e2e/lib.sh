@@ -19,10 +19,11 @@ E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
 
 E2E_FAILS=0
 E2E_CHECKS=0
-# Timed checks are written for a native run. In the emulated machine, where every program start
-# costs seconds and varies by seconds, a step may end later by E2E_SLACK_MS, and what holds only at
-# native speed is not checked (e2e_check_timed): the order and the commands are checked as
-# everywhere, the pauses on the native runs of both images.
+# Timed checks are written for a native run, where they are exact. In the emulated machine every
+# program start costs seconds and varies by seconds: there the machine measures its own speed
+# before its first scenario (scripts/wow64-machine-guest) and hands on an allowance in
+# CORVANE_E2E_SLACK_MS, by which a timed step may be early or late (e2e_check_timed) and a bound
+# on how long a step takes may be exceeded. Natively it is 0.
 E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
 
 e2e_init() {
@@ -145,7 +146,11 @@ e2e_run_tool() {
   e2e_wine "$E2E_APP/corvane.exe" "$@" >/dev/null 2>&1
   E2E_RUN_RC=$?
   E2E_RUN_MS=$(($(e2e_now_ms) - E2E_RUN_START))
+  E2E_RUN_END_DAY_MS=$(e2e_day_ms)
 }
+# Now, in milliseconds since local midnight, the clock corvane.log is stamped by (Wine keeps the
+# host's time zone).
+e2e_day_ms() { date '+%H %M %S %N' | awk '{ print (($1 * 60 + $2) * 60 + $3) * 1000 + int($4 / 1000000) }'; }
 
 # The commands the doubles saw since a time: "<ms after start> <command line>" per start.
 e2e_commands_since() {
@@ -153,18 +158,48 @@ e2e_commands_since() {
   awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s { printf "%d %s\n", $1 - s, $2 }' "$E2E_DOUBLES_LOG"
 }
 
-# The tool never waits for its children, so a double may log its start after the tool has ended:
-# wait (up to 15 s, and the slack) until N starts since a time are in the log.
-e2e_wait_starts() {
-  local n=$1 since=$2 i
-  for i in $(seq $((150 + E2E_SLACK_MS / 100))); do
-    [ "$(awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s' "$E2E_DOUBLES_LOG" | wc -l)" -ge "$n" ] && return 0
-    sleep 0.1
-  done
+# Judging the doubles' log. The tool never waits for most of its children, so when it has ended a
+# double may not yet have written its start, let alone what it did; a slow machine makes that
+# window seconds wide. Before a log is read, the doubles must have ended: first by their processes
+# (every child the tool started exists by the time the tool has ended, so once none runs, none
+# will write again), then by their records (each start has its end line, which a double writes
+# last). Both waits are bounded; a double still running or one that died without its end fails the
+# scenario, and the checks that follow see the log as it stands.
+E2E_DOUBLES_WAIT_MS=$((180000 + E2E_SLACK_MS))
+
+e2e_starts_and_ends() {
+  awk -F'\t' 'NF == 2 { s++ } NF == 4 && $4 == "end" { e++ } END { printf "%d %d\n", s, e }' "$E2E_DOUBLES_LOG"
+}
+
+e2e_wait_doubles() {
+  local starts ends
+  if ! e2e_probe wait-gone "$E2E_DOUBLES_WAIT_MS" devcon.exe netsh.exe; then
+    e2e_wait_failed "a devcon or netsh double was still running after $E2E_DOUBLES_WAIT_MS ms"
+    return 1
+  fi
+  read -r starts ends < <(e2e_starts_and_ends)
+  [ "$starts" -eq "$ends" ] && return 0
+  e2e_wait_failed "the doubles' log has $starts starts but $ends ends: a double died before its end"
   return 1
 }
 
-# The commands in the order the tool started them, as its trace shows them.
+# A wait that failed fails the scenario, whatever the checks after it find.
+e2e_wait_failed() {
+  E2E_CHECKS=$((E2E_CHECKS + 1))
+  E2E_FAILS=$((E2E_FAILS + 1))
+  echo "  FAIL  $1"
+}
+
+# Waits for the doubles as above, then says whether N starts since a time are in the log.
+e2e_wait_starts() {
+  local n=$1 since=$2
+  e2e_wait_doubles
+  [ "$(awk -F'\t' -v s="$since" 'NF == 2 && $1 >= s' "$E2E_DOUBLES_LOG" | wc -l)" -ge "$n" ]
+}
+
+# The commands in the order the tool started them, as its trace shows them. The viewer writes each
+# line to its log before the tool's send returns, so once the tool has ended (e2e_run_tool waits
+# for it) every line it sent is there.
 e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG"; }
 
 # How many starts came from the SysWOW64 netsh (the stand-in tags its records "[syswow64] ").
@@ -187,14 +222,58 @@ e2e_check() {
 }
 
 e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
-# e2e_check_timed WHAT COMMAND...: a check that holds only at native speed (the pause between two
-# starts as the doubles logged them, a window hidden within 500 ms); not made in the emulated
-# machine.
+
+# The tool's own account of when it did what: corvane.log (a run with /log) stamps every line with
+# the local time to the millisecond as the tool writes it. A pause the tool makes is measured there
+# exactly, whatever a busy machine adds to the start of the program it then runs.
+# e2e_log_lines_since N: the lines after the first N (what one run added); e2e_log_ms TEXT reads
+# such lines on its input and prints, for each holding TEXT, its milliseconds since midnight. The
+# run's end is the host's (E2E_RUN_END_DAY_MS): the log has no line for it.
+E2E_TOOL_LOG_NAME=corvane.log
+e2e_log_count() { if [ -f "$E2E_APP/$E2E_TOOL_LOG_NAME" ]; then wc -l <"$E2E_APP/$E2E_TOOL_LOG_NAME"; else echo 0; fi; }
+e2e_log_lines_since() { tail -n +"$(($1 + 1))" "$E2E_APP/$E2E_TOOL_LOG_NAME" 2>/dev/null | tr -d '\r'; }
+e2e_log_ms() {
+  grep -F -- "$1" | awk '{ split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }'
+}
+# The same for the "result=" line that follows each line holding TEXT: when that start had
+# returned. A pause the tool makes after a start runs from there; how long the start itself took
+# is the machine's business.
+e2e_log_result_ms() {
+  awk -v text="$1" '
+    follow && / result=/ { split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }
+    { follow = index($0, text) > 0 }'
+}
+# A restore's adds as the tool logged them, in the run's lines after MARK: E2E_ADDS_APART, the ms
+# from the first add's return to the second add's start; E2E_AFTER_LAST_ADD, from the second
+# add's return to the run's end.
+e2e_logged_add_pauses() {
+  local lines add='[CreateProcess]cmdLine=netsh wlan add profile' r1 a2 r2
+  lines=$(e2e_log_lines_since "$1")
+  r1=$(echo "$lines" | e2e_log_result_ms "$add" | sed -n 1p)
+  a2=$(echo "$lines" | e2e_log_ms "$add" | sed -n 2p)
+  r2=$(echo "$lines" | e2e_log_result_ms "$add" | sed -n 2p)
+  E2E_ADDS_APART=$(e2e_ms_from_to "${r1:-0}" "${a2:-0}")
+  E2E_AFTER_LAST_ADD=$(e2e_ms_from_to "${r2:-0}" "$E2E_RUN_END_DAY_MS")
+}
+# From one time of day to a later one, in ms (a run may cross midnight).
+e2e_ms_from_to() {
+  local d=$(($2 - $1))
+  [ "$d" -lt 0 ] && d=$((d + 86400000))
+  echo "$d"
+}
+# e2e_check_timed WHAT e2e_between VALUE LOW HIGH: a check of a pause or a duration (the pause
+# between two starts as the doubles logged them, how long after its last start a run ended).
+# Natively exact; in the emulated machine the bounds widen by the allowance the machine measured
+# for itself. e2e_check_timed WHAT COMMAND...: any other check that holds only at native speed (a
+# window hidden within 500 ms), not made in the emulated machine.
 e2e_check_timed() {
-  if [ "$E2E_SLACK_MS" -gt 0 ]; then
-    echo "  --    $1: not timed in the emulated machine"
-  else
+  if [ "$E2E_SLACK_MS" -eq 0 ]; then
     e2e_check "$@"
+  elif [ "$2" = e2e_between ] && [ $# -eq 5 ]; then
+    e2e_check "$1 (allowing ${E2E_SLACK_MS} ms either way, the machine's measured speed)" \
+      e2e_between "$3" $(($4 - E2E_SLACK_MS)) $(($5 + E2E_SLACK_MS))
+  else
+    echo "  --    $1: not timed in the emulated machine"
   fi
 }
 e2e_same() { [ "$1" = "$2" ]; }
@@ -321,6 +400,7 @@ e2e_example_run() {
   esac
   E2E_EXAMPLE_OUT=$(tr -d '\r' <"$out")
   e2e_stop_driver_work
+  e2e_wait_doubles
   echo "  installer exit code $E2E_EXAMPLE_RC; devcon and netsh saw:"
   e2e_commands_since 0 | cut -d' ' -f2- | sed 's/^/    /'
 }

@@ -26,8 +26,8 @@ for version in win8 win10; do
   mark=$(trace_mark)
   e2e_run_tool /b "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
+  # Every child of the run has ended: a netsh start would be in the log.
   e2e_wait_starts 1 "$start"
-  sleep $((1 + E2E_SLACK_MS / 10000))  # a netsh start would have logged itself by now
   e2e_check "$version /b: the tool started only the rescan" e2e_same "$(traced_since "$mark")" "devcon rescan"
   e2e_check "$version /b: the doubles saw only the rescan" \
     e2e_same "$(e2e_commands_since "$start" | cut -d' ' -f2-)" "devcon rescan"
@@ -55,9 +55,11 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   ( sleep 3; e2e_install_adapter; e2e_device_on; e2e_now_ms >"$appeared" ) &
   appear_pid=$!
   mark=$(trace_mark)
-  e2e_run_tool /r /NEWER "$E2E_PREFIX_HW"
+  log_mark=$(e2e_log_count)
+  e2e_run_tool /r /NEWER /log "$E2E_PREFIX_HW"
   start=$E2E_RUN_START
   wait "$appear_pid"
+  e2e_wait_starts 3 "$start"
   commands=$(e2e_commands_since "$start")
   echo "$commands" | sed 's/^/    /'
   adds=$(echo "$commands" | grep ' netsh wlan add profile ')
@@ -71,13 +73,15 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E
   e2e_check "$version /r /NEWER: the tool traced the same three starts" \
     e2e_same "$(traced_since "$mark" | sort)" "$(printf 'devcon rescan\n%s' "$expected_adds" | sort)"
   t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
-  t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
   device_at=$(($(cat "$appeared") - start))
-  e2e_check "$version /r /NEWER: first add only once the device opened (device ${device_at} ms, add ${t1:-none} ms)" \
-    e2e_between "${t1:-0}" "$device_at" $((30000 + E2E_SLACK_MS))
-  e2e_check_timed "$version /r /NEWER: adds 3 s apart ($((${t2:-0} - ${t1:-0})) ms)" e2e_between "$((${t2:-0} - ${t1:-0}))" 2800 4000
-  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add (${E2E_RUN_MS} ms)" \
-    e2e_between "$((E2E_RUN_MS - ${t2:-0}))" 2800 4500
+  # The device opens 3 s after the start natively, later where making the keys takes longer.
+  e2e_check "$version /r /NEWER: first add only once the device opened, within 27 s (device ${device_at} ms, add ${t1:-none} ms)" \
+    e2e_between "${t1:-0}" "$device_at" $((device_at + 27000 + E2E_SLACK_MS))
+  e2e_logged_add_pauses "$log_mark"
+  e2e_check_timed "$version /r /NEWER: adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" \
+    e2e_between "$E2E_ADDS_APART" 2800 4000
+  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
+    e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 

@@ -37,7 +37,7 @@ rm -f "$E2E_APP/devcon.exe" "$E2E_APP/devcon.exe.ran"
 : >"$E2E_TRACE_LOG"
 e2e_set_windows winxp
 e2e_run_tool /b "$E2E_PREFIX_HW"
-sleep 1
+e2e_wait_doubles
 e2e_check "the rescan is a failed start, traced as such" e2e_same "$(grep -E '^(\[CreateProcess\]|result=)' "$E2E_TRACE_LOG")" "[CreateProcess]cmdLine=devcon rescan
 result=0 ret=2"
 e2e_check "the planted devcon never ran" test ! -e "$downloads/devcon.exe.ran"

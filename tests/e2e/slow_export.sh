@@ -15,13 +15,14 @@ export CORVANE_NETSH_DELAY_MS=4000
 e2e_run_tool /b "$E2E_PREFIX_HW"
 end=$((E2E_RUN_START + E2E_RUN_MS))
 files=$(ls -1 "$E2E_APP/ProfileBackup" | wc -l)
+e2e_wait_starts 2 "$E2E_RUN_START"
 exported=$(awk -F'\t' 'NF == 3 && $3 == "exported=2" { print $1 }' "$E2E_DOUBLES_LOG")
 e2e_check "backup took the export's 4 s and not much more (${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 4000 15000
 e2e_check "the export's two files were there when the run ended" e2e_same "$files" 2
 e2e_check "the export finished before the run ended" e2e_between "${exported:-0}" "$E2E_RUN_START" "$end"
 
 echo "the rescan is not waited for"
-unset CORVANE_NETSH_DELAY_MS
+export CORVANE_NETSH_DELAY_MS=0  # also when a general delay is asked for: this part is about devcon
 rm -f "$E2E_APP/ProfileBackup"/*
 export CORVANE_DEVCON_DELAY_MS=8000
 e2e_run_tool /b "$E2E_PREFIX_HW"

@@ -47,6 +47,7 @@ mkdir "$E2E_APP/corvane.log"
 e2e_start_viewer
 before=$(wc -l <"$E2E_DOUBLES_LOG")
 e2e_run_tool /b /status /log "$E2E_PREFIX_HW"
+e2e_wait_starts 2 "$E2E_RUN_START"
 e2e_stop_viewer
 e2e_check "unwritable log: still 0" e2e_same "$E2E_RUN_RC" 0
 e2e_check "  the export still ran" e2e_same "$(tail -n +"$((before + 1))" "$E2E_DOUBLES_LOG" | grep -c 'exported=2')" 1

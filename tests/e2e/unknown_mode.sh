@@ -16,8 +16,8 @@ while IFS='|' read -r args first last; do
   : >"$E2E_TRACE_LOG"
   # shellcheck disable=SC2086 # the words are the command line's
   e2e_run_tool $args
+  # Every child the tool started has ended and logged all it did: a second start would show.
   e2e_wait_starts 1 0
-  sleep 0.5  # room for a second start, which must not come
   e2e_check "'$args' ends within 10 s (${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000
   e2e_check "'$args' started only the rescan" e2e_same "$(e2e_commands_since 0 | cut -d' ' -f2-)" "devcon rescan"
   e2e_check "'$args' says what it was asked, then why it did nothing" e2e_same \

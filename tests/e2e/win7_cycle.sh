@@ -30,9 +30,11 @@ e2e_remove_adapter
 e2e_device_off
 ( sleep 3; e2e_install_adapter; e2e_device_on ) &
 appear_pid=$!
-e2e_run_tool /r "$E2E_PREFIX_HW"
+log_mark=$(e2e_log_count)
+e2e_run_tool /r /log "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 wait "$appear_pid"
+e2e_wait_starts 3 "$restore_start"
 e2e_stop_viewer
 commands=$(e2e_commands_since "$restore_start")
 echo "$commands" | sed 's/^/    /'
@@ -43,10 +45,10 @@ while IFS= read -r f; do
   expected+="netsh wlan add profile filename=\"C:\\corvane\\ProfileBackup\\$f\" interface=\"$E2E_CONNECTION\""$'\n'
 done <<<"$files"
 e2e_check "every exported file was added, each command exact" e2e_same "$(echo "$adds" | cut -d' ' -f2- | sort)" "$(printf '%s' "$expected" | sort)"
-t1=$(echo "$adds" | sed -n 1p | cut -d' ' -f1)
-t2=$(echo "$adds" | sed -n 2p | cut -d' ' -f1)
-e2e_check_timed "adds 3 s apart ($((t2 - t1)) ms)" e2e_between "$((t2 - t1))" 2800 4000
-e2e_check_timed "run ended 3 s after the last add (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t2))" 2800 4500
+e2e_logged_add_pauses "$log_mark"
+e2e_check_timed "adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" e2e_between "$E2E_ADDS_APART" 2800 4000
+e2e_check_timed "run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
+  e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
 # Counted both ways: no start at all would also be "none from SysWOW64".

@@ -31,11 +31,14 @@ e2e_remove_adapter
 e2e_device_off
 e2e_probe watch-title Corvane 6000 >"$E2E_WORK/watch.txt" &
 watch_pid=$!
-( sleep 4; e2e_install_adapter; sleep 4; e2e_device_on ) &
+appeared="$E2E_WORK/appeared"
+( sleep 4; e2e_install_adapter; sleep 4; e2e_device_on; e2e_now_ms >"$appeared" ) &
 appear_pid=$!
-e2e_run_tool /r "$E2E_PREFIX_HW"
+log_mark=$(e2e_log_count)
+e2e_run_tool /r /log "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 wait "$appear_pid" "$watch_pid"
+e2e_wait_starts 3 "$restore_start"
 e2e_stop_viewer
 
 commands=$(e2e_commands_since "$restore_start")
@@ -48,9 +51,20 @@ devcon disable *PID_BBBB*
 devcon enable *PID_BBBB*"
 t_disable=$(echo "$commands" | sed -n 2p | cut -d' ' -f1)
 t_enable=$(echo "$commands" | sed -n 3p | cut -d' ' -f1)
-e2e_check "disable came once the device opened (8 s to 22 s after the start: ${t_disable} ms)" e2e_between "${t_disable:-0}" 8000 $((22000 + E2E_SLACK_MS))
-e2e_check_timed "enable came 13 s after disable (10 s and 3 s pauses: $((t_enable - t_disable)) ms)" e2e_between "$((t_enable - t_disable))" 12500 15000
-e2e_check_timed "run ended right after enable (${E2E_RUN_MS} ms)" e2e_between "$((E2E_RUN_MS - t_enable))" -500 4000
+# The device opens 8 s after the start natively; where making the keys takes longer (a slow
+# machine), it opens later, and the tool's next look at it comes within 14 s of that.
+device_at=$(($(cat "$appeared") - restore_start))
+e2e_check "disable came once the device opened, within 14 s (device ${device_at} ms, disable ${t_disable:-none} ms)" \
+  e2e_between "${t_disable:-0}" "$device_at" $((device_at + 14000 + E2E_SLACK_MS))
+restore_log=$(e2e_log_lines_since "$log_mark")
+# From the disable's return to the enable's start, and from the enable's return to the end.
+l_disable=$(echo "$restore_log" | e2e_log_result_ms '[CreateProcess]cmdLine=devcon disable' | head -n 1)
+l_enable=$(echo "$restore_log" | e2e_log_ms '[CreateProcess]cmdLine=devcon enable' | head -n 1)
+l_enabled=$(echo "$restore_log" | e2e_log_result_ms '[CreateProcess]cmdLine=devcon enable' | head -n 1)
+pauses=$(e2e_ms_from_to "${l_disable:-0}" "${l_enable:-0}")
+after=$(e2e_ms_from_to "${l_enabled:-0}" "$E2E_RUN_END_DAY_MS")
+e2e_check_timed "enable came 13 s after disable, by the tool's log (10 s and 3 s pauses: ${pauses} ms)" e2e_between "$pauses" 12500 15000
+e2e_check_timed "run ended right after the enable in the tool's log (${after} ms)" e2e_between "$after" 0 4000
 e2e_check "profiles are back in the interface key, bytes intact" e2e_same "$(echo "$iface" | grep '^Static#')" \
 "Static#0000 type=3 size=890 pattern=0+zeros
 Static#0001 type=3 size=890 pattern=1+zeros

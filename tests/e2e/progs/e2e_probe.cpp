@@ -21,6 +21,9 @@
 //                                             in its message loop with nothing left to handle,
 //                                             1 after MS or when it ended
 //   e2e_probe close-window CLASS TITLE        WM_CLOSE to it and wait until it is gone
+//   e2e_probe wait-gone MS NAME...           exit 0 once no process runs whose image is one of the
+//                                             NAMEs (e.g. netsh.exe), waiting on each by its
+//                                             handle; 1 when one still runs after MS
 //   e2e_probe watch-title TITLE MS            samples every 50 ms for MS: how often a top-level
 //                                             window with that title existed, how often it was
 //                                             visible, and how often late: visible again after
@@ -31,12 +34,14 @@
 #endif
 #include <windows.h>
 
-// After windows.h, whose types it uses.
+// After windows.h, whose types they use.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -211,6 +216,46 @@ int CloseWindow(const char* cls, const char* title) {
     return 1;
 }
 
+// One look at the running processes: the id of one whose image is among names, or 0 when none is.
+// -1 when the list cannot be taken.
+long long RunningOneOf(char** names, int count) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    long long found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0; more = Process32NextW(snapshot, &entry)) {
+        const wchar_t* base = std::wcsrchr(entry.szExeFile, L'\\');
+        base = base != nullptr ? base + 1 : entry.szExeFile;
+        char name[MAX_PATH];
+        if (WideCharToMultiByte(CP_ACP, 0, base, -1, name, sizeof name, nullptr, nullptr) == 0) continue;
+        for (int i = 0; i < count; ++i)
+            if (lstrcmpiA(name, names[i]) == 0) found = entry.th32ProcessID;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Until no such process is left: each one found is waited for by its handle, then the list is
+// taken again, so that one started meanwhile is waited for as well.
+int WaitGone(int ms, char** names, int count) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        long long pid = RunningOneOf(names, count);
+        if (pid == 0) return 0;
+        DWORD spent = GetTickCount() - start;
+        if (pid < 0 || spent >= static_cast<DWORD>(ms)) return 1;
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+        if (process == nullptr) {
+            Sleep(50);  // ended between the look and the open
+            continue;
+        }
+        DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(ms) - spent);
+        CloseHandle(process);
+        if (waited != WAIT_OBJECT_0) return 1;
+    }
+}
+
 int WatchTitle(const char* title, int ms) {
     int existed = 0, visible = 0, visibleLate = 0;
     DWORD start = GetTickCount();
@@ -288,6 +333,7 @@ int main(int argc, char** argv) {
     if (cmd == "wait-window" && argc == 5) return WaitWindow(argv[2], argv[3], std::atoi(argv[4]));
     if (cmd == "wait-ready" && argc == 5) return WaitReady(argv[2], argv[3], std::atoi(argv[4]));
     if (cmd == "close-window" && argc == 4) return CloseWindow(argv[2], argv[3]);
+    if (cmd == "wait-gone" && argc >= 4) return WaitGone(std::atoi(argv[2]), argv + 3, argc - 3);
     if (cmd == "watch-title" && argc == 4) return WatchTitle(argv[2], std::atoi(argv[3]));
     return 64;
 }
