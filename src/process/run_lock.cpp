@@ -25,7 +25,8 @@ RunLockOutcome RunLock::Take(DWORD maxWaitMs) {
                   static_cast<unsigned long>(maxWaitMs / 1000));
         waited = WaitForSingleObject(m_mutex, maxWaitMs);
         if (waited == WAIT_OBJECT_0)
-            TraceLine("[Lock]the other run ended after %lu ms; going on", static_cast<unsigned long>(GetTickCount() - started));
+            TraceLine("[Lock]the other run ended after %lu ms; going on",
+                      static_cast<unsigned long>(GetTickCount() - started));
     }
     switch (waited) {
     case WAIT_OBJECT_0:

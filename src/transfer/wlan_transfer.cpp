@@ -229,8 +229,8 @@ DWORD SetAside(const NameList& names, const wchar_t* from, const wchar_t* folder
 
 void TraceStagingFailed(const char* step, DWORD error) {
     NoteWorkLeftUndone();
-    TraceLine("[Incomplete]the export could not be %s (error %lu); the profile folder keeps the earlier files",
-              step, static_cast<unsigned long>(error));
+    TraceLine("[Incomplete]the export could not be %s (error %lu); the profile folder keeps the earlier files", step,
+              static_cast<unsigned long>(error));
 }
 
 // A fresh, empty staging folder: one left by an export that was killed keeps its files, set aside.
@@ -378,8 +378,7 @@ void FinishAdd(const RunningAdd& add, DWORD waited, DWORD waitMs) {
 
 // Builds and starts the add command for one file. False when it was refused; `process` is the
 // started add's handle, null when it was refused or did not start.
-bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName,
-                HANDLE* process) {
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName, HANDLE* process) {
     *process = NULL;
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {

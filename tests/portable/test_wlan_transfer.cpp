@@ -135,8 +135,8 @@ protected:
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
     EXPECT_TRUE(Run("/b"));
 
-    const std::vector<std::string> expected = {
-        Traced("netsh wlan export profile folder=\"" + folder_ + "\\Exporting\" interface=\"Wireless Network Connection\"")};
+    const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
+                                                      "\\Exporting\" interface=\"Wireless Network Connection\"")};
     EXPECT_EQ(Started(), expected);
 #ifndef _WIN32
     EXPECT_TRUE(Pauses().empty());

@@ -45,11 +45,11 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
     RunTool(std::string("/b ") + kPrefix);
 
     const std::string folder = kToolDir + "\\ProfileBackup";
-    ASSERT_EQ(Commands(),
-              (std::vector<std::string>{
-                  "devcon rescan",
-                  "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" + kConnectionName + "\"",
-              }));
+    ASSERT_EQ(Commands(), (std::vector<std::string>{
+                              "devcon rescan",
+                              "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" +
+                                  kConnectionName + "\"",
+                          }));
     EXPECT_EQ(winsim::Processes()[0].image, kToolDir + "\\devcon.exe") << "devcon from the tool's own folder";
     EXPECT_TRUE(winsim::FileExists(folder)) << "the missing folder was made where netsh writes";
     EXPECT_EQ(Lines(viewer_), (std::vector<std::string>{

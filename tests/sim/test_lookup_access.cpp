@@ -15,11 +15,11 @@ namespace {
 
 struct AccessCase {
     const char* what;
-    const char* denied;       // the class subkey only SYSTEM may open
-    bool adapterInstalled;    // the adapter's own subkey, 0007, is there
+    const char* denied;     // the class subkey only SYSTEM may open
+    bool adapterInstalled;  // the adapter's own subkey, 0007, is there
     LookupOutcome outcome;
-    int backupStatus;         // with /status
-    const char* lastLine;     // the line before [Status]
+    int backupStatus;      // with /status
+    const char* lastLine;  // the line before [Status]
 };
 
 void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.what; }

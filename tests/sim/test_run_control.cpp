@@ -83,11 +83,12 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     SetWindows(6, 1);
     InstallAdapter();
     EXPECT_EQ(RunTool(std::string("/b ") + kPrefix), 0);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{
-                              "devcon rescan",
-                              "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
-                              "interface=\"Wireless Network Connection\"",
-                          }));
+    EXPECT_EQ(Commands(),
+              (std::vector<std::string>{
+                  "devcon rescan",
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
+                  "interface=\"Wireless Network Connection\"",
+              }));
     // Lookup, then the connection name, then the export, then the end.
     auto ev = Story({"reg-open", "process", "dialog-end"});
     auto at = [&](const std::string& needle) {

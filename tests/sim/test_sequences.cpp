@@ -33,12 +33,12 @@ const char kStaleNetwork[] = "Deleted";
 enum class Road { Xp, Win7 };
 
 enum class Step {
-    Backup,          // /b of the adapter
-    BackupOther,     // /b of the other adapter, sharing the tool's folder and the service key
-    NewNetwork,      // the user saves one more network on the adapter
-    Restore,         // the adapter is removed (if no run said stop) and comes back; /r
-    BackupBehind,    // /b while another run holds the lock for 20 s: it waits, then works
-    BackupBusy,      // /b while another run holds the lock for ever: it must do nothing
+    Backup,        // /b of the adapter
+    BackupOther,   // /b of the other adapter, sharing the tool's folder and the service key
+    NewNetwork,    // the user saves one more network on the adapter
+    Restore,       // the adapter is removed (if no run said stop) and comes back; /r
+    BackupBehind,  // /b while another run holds the lock for 20 s: it waits, then works
+    BackupBusy,    // /b while another run holds the lock for ever: it must do nothing
 };
 
 // Where in a sequence the fault goes: none, a failing call, or the process killed at a call.
@@ -47,9 +47,9 @@ enum class Harm { None, Fault, Kill };
 struct Shape {
     const char* name;
     std::vector<Step> steps;
-    int harmed;          // which step is faulted or killed, each call in turn; -1: none
-    bool stale;          // the folder holds an earlier export of a network deleted since
-    bool failingAdd;     // netsh's add of one profile fails (exit code 1)
+    int harmed;       // which step is faulted or killed, each call in turn; -1: none
+    bool stale;       // the folder holds an earlier export of a network deleted since
+    bool failingAdd;  // netsh's add of one profile fails (exit code 1)
 };
 
 // clang-format off
@@ -319,7 +319,8 @@ private:
         }
         for (const Network& n : networks_) {
             if (n.other) continue;
-            if (!Saved(n)) Wrong("a backup ended with " + std::to_string(status) + " while " + n.name + " was not saved");
+            if (!Saved(n))
+                Wrong("a backup ended with " + std::to_string(status) + " while " + n.name + " was not saved");
         }
         if (status == 2 && had) Wrong("a backup said there was nothing to save while the adapter held networks");
     }
@@ -361,7 +362,8 @@ private:
             if (n.other) {
                 // The other adapter was backed up, never removed: its network is on it, or saved,
                 // or (Windows XP keeps one store for every adapter) on the adapter restored.
-                if (!OnAdapter(n, kOther) && !Saved(n) && !OnAdapter(n, kMine)) Lost(n.name + " of the other adapter is gone");
+                if (!OnAdapter(n, kOther) && !Saved(n) && !OnAdapter(n, kMine))
+                    Lost(n.name + " of the other adapter is gone");
                 continue;
             }
             bool back = OnAdapter(n, kMine);
@@ -380,7 +382,8 @@ private:
             std::vector<std::string> names = winsim::ValueNames(HKEY_LOCAL_MACHINE, InterfaceOf(kMine));
             std::set<std::string> set(names.begin(), names.end());
             for (size_t i = 0; i < names.size(); ++i)
-                if (!set.count(StaticName(static_cast<int>(i)))) Lost("the adapter's series is cut at " + StaticName(static_cast<int>(i)));
+                if (!set.count(StaticName(static_cast<int>(i))))
+                    Lost("the adapter's series is cut at " + StaticName(static_cast<int>(i)));
         }
         if (lastRestoreStatus_ == 0 && !everyBack) Wrong("the restore said done, and not every network is back");
         if (lastRestoreStatus_ >= 4 && everyBack && lastRestoreClean_ && !stopped_)
@@ -429,7 +432,7 @@ TEST(Sequences, EveryNetworkIsBackOrTheInstallerWasToldToStop) {
                 wrong += v.wrongStatus ? 1 : 0;
                 if ((v.loss || v.wrongStatus) && reported++ < 8) {
                     firstFailures += std::string(road == Road::Xp ? "XP" : "Windows 7") + ", " + shape.name + ", " +
-                                     (play.first == Harm::None ? "unharmed"
+                                     (play.first == Harm::None    ? "unharmed"
                                       : play.first == Harm::Fault ? "call " + std::to_string(play.second) + " failing"
                                                                   : "killed at call " + std::to_string(play.second)) +
                                      ": " + v.why + "\n";

@@ -23,7 +23,8 @@ const char kExe[] = "D:\\Tools\\setup\\tool.exe";
 const char kFolder[] = "D:\\Tools\\setup\\ProfileBackup";
 const char kConnection[] = "Wireless Network Connection";
 const char kExport[] =
-    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\\Exporting\" interface=\"Wireless Network Connection\"";
+    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\\Exporting\" interface=\"Wireless Network "
+    "Connection\"";
 const char kPattern[] = "D:\\Tools\\setup\\ProfileBackup\\*.xml";
 const DWORD kPause = 3000;
 

@@ -150,7 +150,8 @@ std::string MovedWhole(const std::map<std::string, Bytes>& originals, const std:
     std::vector<std::string> names = winsim::ValueNames(HKEY_LOCAL_MACHINE, at);
     std::sort(names.begin(), names.end());
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] != StaticName(static_cast<int>(i))) wrong += " the series in " + at + " is cut at " + names[i] + ";";
+        if (names[i] != StaticName(static_cast<int>(i)))
+            wrong += " the series in " + at + " is cut at " + names[i] + ";";
     return wrong;
 }
 

@@ -128,7 +128,8 @@ DWORD WaitForMutex(const std::string& name, DWORD ms) {
         if (!ends) {
             DWORD until = start + (ms == INFINITE ? 3600 * 1000 : ms);
             detail::AdvanceTo(until);
-            Record("wait", detail::Recording() ? std::to_string(until - start) + " timeout mutex " + name : std::string());
+            Record("wait",
+                   detail::Recording() ? std::to_string(until - start) + " timeout mutex " + name : std::string());
             return WAIT_TIMEOUT;
         }
         detail::AdvanceTo(std::max(m.othersUntil, start));
@@ -165,7 +166,8 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
         return FALSE;
     }
     auto it = k().handles.find(reinterpret_cast<uintptr_t>(hMutex));
-    if (it == k().handles.end() || it->second.kind != Kind::Mutex || !k().mutexes[detail::Upper(it->second.what)].ours) {
+    if (it == k().handles.end() || it->second.kind != Kind::Mutex ||
+        !k().mutexes[detail::Upper(it->second.what)].ours) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
