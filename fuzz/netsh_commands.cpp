@@ -186,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i <= connection.size(); ++i)
         connectionCopy[i] = static_cast<wchar_t>(static_cast<unsigned char>(connection[i]));
 
-    bool result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, connectionCopy,
-                                       NeedsRedirectionOff(code), 3000);
+    RunOutcome result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, connectionCopy,
+                                             NeedsRedirectionOff(code), 3000);
 
     std::vector<std::string> commands;
     for (const winsim::ProcessStart& p : winsim::Processes()) commands.push_back(p.cmdLine);
@@ -240,16 +240,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lines.size() == shown.size() + std::count(shown.begin(), shown.end(), 'S'));
 
     if (!pathUsable || HasQuote(dir)) {
-        FUZZ_CHECK(!result && commands.empty() && shown == "R");
+        FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown == "R");
     } else if (backup) {
         Expected e = Command(kExportPrefix, folder, connection);
         if (folder.size() > kLongestPath || e.refused) {
-            FUZZ_CHECK(!result && commands.empty() && shown == "R");
+            FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown == "R");
         } else if (notSaved != 0) {
             // A folder the file system would not make (a name no folder can have): nothing to run.
-            FUZZ_CHECK(!result && commands.empty() && shown.empty() && notSaved == 1);
+            FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown.empty() && notSaved == 1);
         } else {
-            FUZZ_CHECK(result && commands.size() == 1 && commands[0] == e.command && shown == "S");
+            FUZZ_CHECK(commands.size() == 1 && commands[0] == e.command && shown == "S");
+            // An export that could not start, or did not end in time, may have saved nothing.
+            FUZZ_CHECK(result == (cannotStart || endless ? RunOutcome::PartlyDone : RunOutcome::Done));
         }
         // Only an export that really runs, and never ends, is given up on.
         bool started = commands.size() == 1 && !cannotStart;
@@ -258,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         std::string prefix = folder + "\\";
         if (prefix.size() + 5 > kLongestPath) {
-            FUZZ_CHECK(!result && commands.empty() && shown == "R");
+            FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown == "R");
         } else {
             // Every entry the search yields, the last one first: started as its exact command,
             // or refused with a line of its own. A listing cut short gives what it found and one
@@ -276,7 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FUZZ_CHECK(shown == expectedShown);
             FUZZ_CHECK(commands == expectedCommands);
-            FUZZ_CHECK(result == !commands.empty());
+            // Nothing found is nothing to add; anything refused, not started or not listed is left undone.
+            bool undone = cut || (cannotStart && !commands.empty()) || expectedShown.find('R') != std::string::npos;
+            FUZZ_CHECK(result == (names.empty() && !cut ? RunOutcome::NoProfiles
+                                  : undone            ? RunOutcome::PartlyDone
+                                                      : RunOutcome::Done));
             FUZZ_CHECK(CountEvents("sleep") == commands.size());
             FUZZ_CHECK(timeouts == 0);
         }

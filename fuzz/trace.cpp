@@ -12,7 +12,7 @@
 
 #include "fuzz_input.h"
 #include "platform/win32.h"
-#include "process/trace.h"
+#include "report/trace.h"
 #include "winsim/control.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -642,7 +642,7 @@ struct AddContext {
 double AddLoopSample(void*) {
     // No pause between adds: the benchmark wants what the loop costs besides netsh's time.
     double t0 = NowMs();
-    bool started = TransferWlanProfiles(WlanDirection::Add, kConnectionW, false, 0);
+    bool started = TransferWlanProfiles(WlanDirection::Add, kConnectionW, false, 0) == RunOutcome::Done;
     double t1 = NowMs();
     WaitForChildren();
     if (!started) Fail("the add loop started no netsh");

@@ -3,7 +3,8 @@
 
 #include "app/cmdline.h"
 #include "app/corvane_dlg.h"
-#include "process/trace.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
 // throw before main.
@@ -24,14 +25,16 @@ BOOL CCorvaneApp::InitInstance() {
     if (shown == -1) {
         // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
         // looks exactly like one that saved the profiles, unless the viewer is told.
-        TraceLine("[Gave up]the tool's hidden window could not be made (error %lu); nothing was done",
+        TraceLine(TAG_GAVE_UP "the tool's hidden window could not be made (error %lu); nothing was done",
                   static_cast<unsigned long>(GetLastError()));
     }
 
-    // A dialog that could not be created ran nothing of the run.
-    m_nRunStatus = shown == -1 ? STATUS_INCOMPLETE : dlg.m_status;
-    if (shown != -1 && dlg.m_options.status)
-        TraceLine("[Status]%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
+    // A dialog that could not be created ran nothing of the run. Its option words were never
+    // read, so they are read here: an installer that asked for a status learns why it got 4.
+    m_nRunStatus = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
+    OptionWords words;
+    ReadOptionWords(m_lpCmdLine, words);
+    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(m_nRunStatus), StatusMeaning(m_nRunStatus));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;

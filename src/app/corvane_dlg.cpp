@@ -10,32 +10,16 @@
 #include "discovery/os_version.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
-#include "process/run_log.h"
-#include "process/trace.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
 #include "res/resource.h"
-#include "transfer/wlan_transfer.h"
-#include "transfer/wzc_store.h"
+#include "road/profile_road.h"
 
 namespace {
 const UINT FIND_INTERVAL_MS = 1000;
 const UINT PROBE_INTERVAL_MS = 5000;
 const UINT WATCHDOG_INTERVAL_MS = 1000;
 const int WATCHDOG_LIMIT = 90;  // counted ticks; the next one ends the run
-// The pauses a run takes: each gives devcon or netsh the time its work needs before the next step.
-const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
-const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
-const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the next is handed over
-
-// "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
-// more devices than the adapter ("devcon disable **" selects every device of the machine), so
-// then no command is built and false is returned.
-bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const DeviceSubId& subId) {
-    cmd[0] = L'\0';
-    if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
-    WideLine line(cmd, COMMAND_CHARS);
-    line.AddAscii("devcon ").AddAscii(verb).AddAscii(" *").AddAscii(subId.text).AddAscii("*");
-    return line.Fits();
-}
 
 // The first line of every run: what the command line and the running Windows ask of it, before
 // anything is started. The code is the one Windows reported, so "16, /newer" shows why a newer
@@ -43,15 +27,15 @@ bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const D
 void TraceRunLine(const RunRequest& request, LineVerdict verdict) {
     OsCode reported = request.windows;
     if (verdict != LineVerdict::Taken) {
-        TraceLine("[Run]refused command line, version code %d", static_cast<int>(reported));
+        TraceLine(TAG_RUN "refused command line, version code %d", static_cast<int>(reported));
         return;
     }
     const char* newer = request.newer ? ", /newer" : "";
     if (ModeIs(request.mode, "/b") || ModeIs(request.mode, "/r")) {
-        TraceLine("[Run]%s, version code %d%s, prefix %s", ModeIs(request.mode, "/b") ? "backup" : "restore",
+        TraceLine(TAG_RUN "%s, version code %d%s, prefix %s", ModeIs(request.mode, "/b") ? "backup" : "restore",
                   static_cast<int>(reported), newer, request.prefix.text);
     } else {
-        TraceLine("[Run]mode \"%s\", version code %d%s, prefix %s", request.mode.text, static_cast<int>(reported),
+        TraceLine(TAG_RUN "mode \"%s\", version code %d%s, prefix %s", request.mode.text, static_cast<int>(reported),
                   newer, request.prefix.text);
     }
 }
@@ -60,19 +44,19 @@ void TraceRunLine(const RunRequest& request, LineVerdict verdict) {
 void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
     switch (verdict) {
     case LineVerdict::Empty:
-        TraceLine("[Refused]command line: it is empty");
+        TraceLine(TAG_REFUSED "command line: it is empty");
         break;
     case LineVerdict::TooLong:
-        TraceLine("[Refused]command line: it is longer than 259 characters");
+        TraceLine(TAG_REFUSED "command line: it is longer than 259 characters");
         break;
     case LineVerdict::NoBlank:
-        TraceLine("[Refused]command line: it has no blank, so no prefix follows the mode");
+        TraceLine(TAG_REFUSED "command line: it has no blank, so no prefix follows the mode");
         break;
     case LineVerdict::EmptyPrefix:
-        TraceLine("[Refused]command line: it ends in a blank, so the prefix is empty");
+        TraceLine(TAG_REFUSED "command line: it ends in a blank, so the prefix is empty");
         break;
     case LineVerdict::Taken:
-        TraceLine("[Refused]command line: the mode \"%s\" is neither /b nor /r", mode.text);
+        TraceLine(TAG_REFUSED "command line: the mode \"%s\" is neither /b nor /r", mode.text);
         break;
     }
 }
@@ -82,36 +66,18 @@ void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
 void TraceNoAdapter(const LookupReport& report, const HardwarePrefix& prefix) {
     switch (report.outcome) {
     case LookupOutcome::Failed:
-        TraceLine("[Lookup failed]the adapter lookup failed with error %lu; nothing was saved",
+        TraceLine(TAG_LOOKUP_FAILED "the adapter lookup failed with error %lu; nothing was saved",
                   static_cast<unsigned long>(report.error));
         break;
     case LookupOutcome::NoInstanceId:
-        TraceLine("[No adapter]the adapter matching %s has no instance ID yet; nothing was saved", prefix.text);
+        TraceLine(TAG_NO_ADAPTER "the adapter matching %s has no instance ID yet; nothing was saved", prefix.text);
         break;
     default:
-        TraceLine("[No adapter]no adapter matches %s; nothing was saved", prefix.text);
+        TraceLine(TAG_NO_ADAPTER "no adapter matches %s; nothing was saved", prefix.text);
         break;
     }
 }
 
-// A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
-void TraceUnsupported(OsCode code, const char* what) {
-    TraceLine("[Unsupported]nothing is %s on version code %d%s", what, static_cast<int>(code),
-              code == OS_NEWER ? " without /newer" : "");
-}
-
-// Whether this version has a way of saving profiles at all.
-bool HasProfileRoad(OsCode os) { return SavesThroughWzc(os) || SavesThroughNetsh(os); }
-
-void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection direction) {
-    ConnectionName connection;
-    if (!GetConnectionName(id, connection)) {
-        // An adapter without a connection key is known to netsh by its instance ID, a GUID in
-        // braces: ASCII, so each byte is the character.
-        WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
-    }
-    TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(os), PAUSE_BETWEEN_ADDS_MS);
-}
 }  // namespace
 
 // The run request is left for OnInitDialog to fill: it is the first code that runs in the dialog,
@@ -120,33 +86,32 @@ void TransferThroughNetsh(const InstanceId& id, OsCode os, WlanDirection directi
 CCorvaneDlg::CCorvaneDlg(const char* commandLine, HWND hWndParent)
     : CDialog(IDD_CORVANE_DIALOG, hWndParent),
       m_lpszCommandLine(commandLine ? commandLine : ""),
-      m_status(STATUS_INCOMPLETE) {
+      m_outcome(RunOutcome::NoWindow) {
     std::memset(&m_options, 0, sizeof m_options);
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
 // The log lives as long as the run's dialog: whoever ran it, it is closed here.
-CCorvaneDlg::~CCorvaneDlg() { CloseRunLog(); }
+CCorvaneDlg::~CCorvaneDlg() { EndRunLog(); }
 
 BOOL CCorvaneDlg::OnInitDialog() {
-    ResetRunNotes();
     m_request.windows = GetOsVersionCode();
     const char* text = m_lpszCommandLine;
     LineVerdict verdict = SplitCommandLine(text, m_request.mode, m_request.prefix, m_request.subId, m_request.newer);
     ReadOptionWords(text, m_options);
     // The log comes first, so that it holds every line the run sends, the run line included.
     if (m_options.log) {
-        OpenRunLog();
+        StartRunLog();
         // Only in the log: the viewer's lines stay what they were before the option existed.
         if (m_options.unknown[0] != '\0') {
             char line[TRACE_TEXT_BYTES];
             FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
                         m_options.more ? " ..." : "");
-            AppendToRunLog(line);
+            LogOnly(line);
         }
     }
     TraceRunLine(m_request, verdict);
-    m_request.road = CodeForProfileTransfer(m_request.windows, m_request.newer);
+    m_request.road = ChooseRoad(m_request.windows, m_request.newer);
     m_lastLookup = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
 
     // CreateProcessW may write into the command line it is given, so it is never a literal.
@@ -159,27 +124,21 @@ BOOL CCorvaneDlg::OnInitDialog() {
     bool works = verdict == LineVerdict::Taken && (ModeIs(m_request.mode, "/b") || ModeIs(m_request.mode, "/r"));
     if (works && m_runLock.Take(RUN_LOCK_WAIT_MS) == RunLockOutcome::Busy) {
         // The other run owns the keys and the folder; its status tells the installer what it did.
-        m_status = STATUS_BUSY;
+        m_outcome = RunOutcome::Busy;
         bEndNow = true;
     } else if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
-            if (SavesThroughWzc(m_request.road)) BackupWzcProfiles(m_instanceId.text);
-            if (SavesThroughNetsh(m_request.road))
-                TransferThroughNetsh(m_instanceId, m_request.road, WlanDirection::Export);
-            if (!HasProfileRoad(m_request.road)) TraceUnsupported(m_request.road, "saved");
-            m_status = HasProfileRoad(m_request.road) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
+            m_outcome = BackUpProfiles(m_request.road, m_instanceId);
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise. A lookup
             // that failed may have missed an adapter whose profiles the uninstall will take.
             TraceNoAdapter(lookup, m_request.prefix);
-            m_status = lookup.outcome == LookupOutcome::Failed ? STATUS_INCOMPLETE : STATUS_NO_ADAPTER;
+            m_outcome = lookup.outcome == LookupOutcome::Failed ? RunOutcome::LookupFailed : RunOutcome::NoAdapter;
             bEndNow = true;
         }
     } else if (ModeIs(m_request.mode, "/r")) {
-        // Until the adapter is back, a run that ends has given up.
-        m_status = STATUS_GAVE_UP;
         UINT_PTR find = SetTimer(m_hWnd, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         // Read at once: the calls below set errors of their own (killing a timer never set fails).
         DWORD error = find ? 0 : GetLastError();
@@ -189,14 +148,15 @@ BOOL CCorvaneDlg::OnInitDialog() {
             // Without both timers the restore could wait for ever, hidden.
             KillTimer(m_hWnd, TIMER_FIND_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            TraceLine("[Gave up]the restore's timers could not be set (error %lu); nothing was restored",
+            TraceLine(TAG_GAVE_UP "the restore's timers could not be set (error %lu); nothing was restored",
                       static_cast<unsigned long>(error));
+            m_outcome = RunOutcome::TimersNotSet;
             bEndNow = true;
         }
     } else {
         // An unknown, empty or refused command line: there is nothing to do.
         TraceRefusedLine(verdict, m_request.mode);
-        m_status = STATUS_REFUSED;
+        m_outcome = RunOutcome::Refused;
         bEndNow = true;
     }
 
@@ -221,27 +181,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_hWnd, TIMER_PROBE_ADAPTER);
             KillTimer(m_hWnd, TIMER_WATCHDOG);
-            unsigned long saved = 0;
-            if (SavesThroughWzc(m_request.road) && CountSavedWzcProfiles(&saved) == ERROR_SUCCESS && saved == 0) {
-                // Nothing to put back: taking the adapter down for 13 seconds would only cost the
-                // user the network.
-                TraceLine("[No profiles]the service key holds no Static# profile; nothing to restore");
-            } else if (SavesThroughWzc(m_request.road)) {
-                wchar_t command[COMMAND_CHARS];
-                // The service takes the profiles up only across a disable and enable; an enable
-                // that never started leaves the adapter off. Its result line says so.
-                if (BuildDeviceCommand(command, "disable", m_request.subId) && !RunHidden(command))
-                    NoteWorkLeftUndone();
-                Sleep(PAUSE_AFTER_DISABLE_MS);
-                RestoreWzcProfiles(m_instanceId.text);
-                Sleep(PAUSE_BEFORE_ENABLE_MS);
-                if (BuildDeviceCommand(command, "enable", m_request.subId) && !RunHidden(command)) NoteWorkLeftUndone();
-            } else if (SavesThroughNetsh(m_request.road)) {
-                TransferThroughNetsh(m_instanceId, m_request.road, WlanDirection::Add);
-            } else {
-                TraceUnsupported(m_request.road, "restored");
-            }
-            m_status = HasProfileRoad(m_request.road) ? StatusOfTransfer() : STATUS_NOT_ON_THIS_VERSION;
+            m_outcome = RestoreProfiles(m_request.road, m_instanceId, m_request.subId);
             EndDialog(0);
         }
     } else if (nIDEvent == TIMER_WATCHDOG) {
@@ -249,8 +189,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
         if (m_nTicks == WATCHDOG_LIMIT) {
             KillTimer(m_hWnd, TIMER_WATCHDOG);
             TraceGaveUp();
-            // Nothing would have been put back on this version even had the adapter come.
-            m_status = HasProfileRoad(m_request.road) ? STATUS_GAVE_UP : STATUS_NOT_ON_THIS_VERSION;
+            m_outcome = WaitRanOut(m_request.road);
             EndDialog(0);
         }
         m_nTicks++;
@@ -262,17 +201,18 @@ void CCorvaneDlg::TraceGaveUp() const {
     const char* nothing = "; nothing was restored";
     switch (m_lastLookup.outcome) {
     case LookupOutcome::Found:
-        TraceLine("[Gave up]the adapter's device did not open within 91 s%s", nothing);
+        TraceLine(TAG_GAVE_UP "the adapter's device did not open within 91 s%s", nothing);
         break;
     case LookupOutcome::Failed:
-        TraceLine("[Gave up]the adapter lookup still failed after 91 s, with error %lu%s",
+        TraceLine(TAG_GAVE_UP "the adapter lookup still failed after 91 s, with error %lu%s",
                   static_cast<unsigned long>(m_lastLookup.error), nothing);
         break;
     case LookupOutcome::NoInstanceId:
-        TraceLine("[Gave up]the adapter matching %s had no instance ID within 91 s%s", m_request.prefix.text, nothing);
+        TraceLine(TAG_GAVE_UP "the adapter matching %s had no instance ID within 91 s%s", m_request.prefix.text,
+                  nothing);
         break;
     case LookupOutcome::NoMatch:
-        TraceLine("[Gave up]no adapter matched %s within 91 s%s", m_request.prefix.text, nothing);
+        TraceLine(TAG_GAVE_UP "no adapter matched %s within 91 s%s", m_request.prefix.text, nothing);
         break;
     }
 }

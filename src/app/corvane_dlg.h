@@ -6,7 +6,7 @@
 #include "app/run_request.h"
 #include "discovery/adapter_lookup.h"
 #include "process/run_lock.h"
-#include "process/run_status.h"
+#include "report/run_status.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
 
@@ -27,8 +27,9 @@ public:
     int m_nTicks;
     // "/status", "/log" and the words not known, from the command line.
     OptionWords m_options;
-    // What the run did so far; final once the dialog has ended.
-    RunStatus m_status;
+    // How the run ended; final once the dialog has ended. Until a run has ended it is that nothing
+    // was done, which is what a dialog that never ran its initialisation did.
+    RunOutcome m_outcome;
     // How the restore's last lookup ended, for the line that says why a restore gave up.
     LookupReport m_lastLookup;
 

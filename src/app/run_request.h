@@ -3,6 +3,7 @@
 #pragma once
 #include "discovery/os_version.h"
 #include "platform/texts.h"
+#include "road/profile_road.h"
 
 struct RunRequest {
     ModeText mode;
@@ -10,8 +11,7 @@ struct RunRequest {
     DeviceSubId subId;
     // The version code Windows reported, for the run line.
     OsCode windows;
-    // The code whose way of moving profiles the run takes: `windows`, except that "/newer" sends 16
-    // down the road of 6.1 (CodeForProfileTransfer). Every decision of the run asks this one.
-    OsCode road;
+    // The way the run's profiles take, chosen once from `windows` and `newer` (ChooseRoad).
+    ProfileRoad road;
     bool newer;  // "/newer" stood among the words between the mode and the prefix
 };

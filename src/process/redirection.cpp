@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/handles.h"
-#include "process/trace.h"
+#include "report/trace.h"
 
 namespace {
 typedef BOOL(WINAPI* DisableFn)(PVOID*);

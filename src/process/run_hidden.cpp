@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "process/program_path.h"
 #include "process/redirection.h"
-#include "process/trace.h"
+#include "report/trace.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // for a process that no longer exists.
 #include "process/run_lock.h"
 
-#include "process/trace.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
 
 namespace {
 const wchar_t RUN_LOCK_NAME[] = L"Corvane.ProfileRun";
@@ -14,18 +15,18 @@ RunLockOutcome RunLock::Take(DWORD maxWaitMs) {
     Release();
     m_mutex = CreateMutexW(nullptr, FALSE, RUN_LOCK_NAME);
     if (m_mutex == nullptr) {
-        TraceLine("[Lock]the run lock could not be made (error %lu); going on without it",
+        TraceLine(TAG_LOCK "the run lock could not be made (error %lu); going on without it",
                   static_cast<unsigned long>(GetLastError()));
         return RunLockOutcome::Unusable;
     }
     DWORD started = GetTickCount();
     DWORD waited = WaitForSingleObject(m_mutex, 0);
     if (waited == WAIT_TIMEOUT) {
-        TraceLine("[Lock]another run of the tool is going; waiting for it, at most %lu s",
+        TraceLine(TAG_LOCK "another run of the tool is going; waiting for it, at most %lu s",
                   static_cast<unsigned long>(maxWaitMs / 1000));
         waited = WaitForSingleObject(m_mutex, maxWaitMs);
         if (waited == WAIT_OBJECT_0)
-            TraceLine("[Lock]the other run ended after %lu ms; going on",
+            TraceLine(TAG_LOCK "the other run ended after %lu ms; going on",
                       static_cast<unsigned long>(GetTickCount() - started));
     }
     switch (waited) {
@@ -34,15 +35,15 @@ RunLockOutcome RunLock::Take(DWORD maxWaitMs) {
         return RunLockOutcome::Taken;
     case WAIT_ABANDONED:
         m_owned = true;
-        TraceLine("[Lock]an earlier run ended without finishing; this run finishes what it left");
+        TraceLine(TAG_LOCK "an earlier run ended without finishing; this run finishes what it left");
         return RunLockOutcome::Abandoned;
     case WAIT_TIMEOUT:
-        TraceLine("[Busy]another run of the tool was still going after %lu s; nothing was done",
+        TraceLine(TAG_BUSY "another run of the tool was still going after %lu s; nothing was done",
                   static_cast<unsigned long>(maxWaitMs / 1000));
         Release();
         return RunLockOutcome::Busy;
     default:
-        TraceLine("[Lock]the run lock could not be waited for (error %lu); going on without it",
+        TraceLine(TAG_LOCK "the run lock could not be waited for (error %lu); going on without it",
                   static_cast<unsigned long>(GetLastError()));
         Release();
         return RunLockOutcome::Unusable;

@@ -12,13 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/texts.h"
 #include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
-#include "process/run_status.h"
-#include "process/trace.h"
+#include "report/run_status.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
 
 namespace {
 
@@ -40,7 +42,6 @@ bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
 // `name` says which file it concerned; when the line would be too long to arrive whole it is
 // left out rather than the line being cut.
 void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
-    NoteWorkLeftUndone();
     char head[TRACE_TEXT_BYTES];
     char tail[TRACE_TEXT_BYTES];
     int h = std::snprintf(head, sizeof head, "[Refused]%s for ", what);
@@ -54,14 +55,12 @@ void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
 
 // A folder that could not be listed at all: none of its profiles is added.
 void TraceListingFailed(DWORD error) {
-    NoteWorkLeftUndone();
     TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
               static_cast<unsigned long>(error));
 }
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
-    NoteWorkLeftUndone();
     TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
@@ -139,9 +138,19 @@ const char STAGING_NAME[] = "Exporting";
 const char KEPT_NAME[] = "Earlier";
 enum { MAX_KEPT_FOLDERS = 9999 };
 
-// Lists the entries of `folder` that match `mask` into `names`; ERROR_SUCCESS when the listing
-// was read whole (no match is a whole listing too).
-DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names) {
+// Whether a file name begins with "<connection>-", the letters A to Z in either case: netsh names
+// each exported file "<connection>-<profile>.xml".
+bool NamedForConnection(const wchar_t* name, const wchar_t* connectionName) {
+    size_t i = 0;
+    for (; connectionName[i] != L'\0'; ++i)
+        if (FoldAscii(name[i]) != FoldAscii(connectionName[i])) return false;
+    return name[i] == L'-';
+}
+
+// Lists the files of `folder` that match `mask` (and, given `connectionName`, are named for that
+// connection) into `names`; ERROR_SUCCESS when the listing was read whole (no match is a whole
+// listing too).
+DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names, const wchar_t* connectionName = nullptr) {
     wchar_t pattern[TEXT_CHARS];
     WideLine line(pattern, TEXT_CHARS);
     line.Add(folder).AddAscii("\\").Add(mask);
@@ -155,6 +164,7 @@ DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names) {
     DWORD error = ERROR_SUCCESS;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        if (connectionName != nullptr && !NamedForConnection(found.cFileName, connectionName)) continue;
         if (!AppendName(names, found.cFileName)) {
             error = ERROR_NOT_ENOUGH_MEMORY;
             break;
@@ -227,10 +237,11 @@ DWORD SetAside(const NameList& names, const wchar_t* from, const wchar_t* folder
     return MoveNames(names, from, kept);
 }
 
-void TraceStagingFailed(const char* step, DWORD error) {
-    NoteWorkLeftUndone();
-    TraceLine("[Incomplete]the export could not be %s (error %lu); the profile folder keeps the earlier files", step,
+// Always false: the step left the export unpublished.
+bool TraceStagingFailed(const char* step, DWORD error) {
+    TraceLine(TAG_INCOMPLETE "the export could not be %s (error %lu); the profile folder keeps the earlier files", step,
               static_cast<unsigned long>(error));
+    return false;
 }
 
 // A fresh, empty staging folder: one left by an export that was killed keeps its files, set aside.
@@ -243,58 +254,61 @@ bool PrepareStaging(const wchar_t* folder, const wchar_t* staging) {
         if (error == ERROR_SUCCESS) error = SetAside(left, staging, folder);
         if (error == ERROR_SUCCESS) return true;
     }
-    TraceStagingFailed("prepared", error);
-    return false;
+    return TraceStagingFailed("prepared", error);
 }
 
 // The export ended well: the connection's earlier files at the top are set aside, and the new
-// ones take their place. A step that fails leaves the earlier files where they were whenever it can.
-void PublishExport(const wchar_t* folder, const wchar_t* staging, const wchar_t* connectionName) {
+// ones take their place. A step that fails leaves the earlier files where they were whenever it can;
+// false when the new ones did not all take their place.
+bool PublishExport(const wchar_t* folder, const wchar_t* staging, const wchar_t* connectionName) {
     NameList fresh;
     DWORD error = ListEntries(staging, L"*.xml", fresh);
     if (error != ERROR_SUCCESS) return TraceStagingFailed("listed", error);
-    // netsh names each file "<connection>-<profile>.xml": that is how a connection's files are known.
-    wchar_t mask[TEXT_CHARS];
-    WideLine m(mask, TEXT_CHARS);
-    m.Add(connectionName).AddAscii("-*.xml");
+    // That is how a connection's files are known: by the name netsh gives them.
     NameList earlier;
-    error = m.Fits() ? ListEntries(folder, mask, earlier) : ERROR_FILENAME_EXCED_RANGE;
+    error = ListEntries(folder, L"*.xml", earlier, connectionName);
     if (error == ERROR_SUCCESS) error = SetAside(earlier, folder, folder);
     if (error != ERROR_SUCCESS) return TraceStagingFailed("put in place of the earlier one", error);
     error = MoveNames(fresh, staging, folder);
     if (error != ERROR_SUCCESS) {
-        NoteWorkLeftUndone();
-        TraceLine("[Incomplete]the exported files could not all be moved into the profile folder (error %lu)",
+        TraceLine(TAG_INCOMPLETE "the exported files could not all be moved into the profile folder (error %lu)",
                   static_cast<unsigned long>(error));
-        return;
+        return false;
     }
     // Empty now; one that cannot be removed is emptied again by the next export.
     RemoveDirectoryW(staging);
+    return true;
 }
 
-bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff) {
+// Every way in which the export did not run to its end saves less than the adapter has: partly done.
+RunOutcome ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength,
+                          bool redirectionOff) {
     const char* what = "netsh wlan export profile";
     wchar_t folder[TEXT_CHARS];
     WideLine folderLine(folder, TEXT_CHARS);
     folderLine.Add(exePath, dirLength).AddAscii("\\ProfileBackup");
     if (!folderLine.Fits()) {
         TraceTooLong(what, nullptr, "folder path", folderLine.Length(), TEXT_CHARS - 1);
-        return false;
+        return RunOutcome::PartlyDone;
     }
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, nullptr, "the connection name holds a double quote");
-        return false;
+        return RunOutcome::PartlyDone;
     }
+    // The longest path the export's own steps build is the search for what netsh wrote: when it
+    // fits, so does the staging folder.
     wchar_t staging[TEXT_CHARS];
-    WideLine stagingLine(staging, TEXT_CHARS);
-    stagingLine.Add(folder).AddAscii("\\").AddAscii(STAGING_NAME);
-    if (!stagingLine.Fits()) {
-        TraceTooLong(what, nullptr, "folder path", stagingLine.Length(), TEXT_CHARS - 1);
-        return false;
+    wchar_t stagingPattern[TEXT_CHARS];
+    WideLine patternLine(stagingPattern, TEXT_CHARS);
+    patternLine.Add(folder).AddAscii("\\").AddAscii(STAGING_NAME).AddAscii("\\*.xml");
+    if (!patternLine.Fits()) {
+        TraceTooLong(what, nullptr, "export folder's search pattern", patternLine.Length(), TEXT_CHARS - 1);
+        return RunOutcome::PartlyDone;
     }
+    WideLine(staging, TEXT_CHARS).Add(folder).AddAscii("\\").AddAscii(STAGING_NAME);
     wchar_t cmdLine[COMMAND_CHARS];
     if (!BuildNetshCommand(cmdLine, what, "netsh wlan export profile folder", staging, L"", connectionName, nullptr))
-        return false;
+        return RunOutcome::PartlyDone;
 
     // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
     // and the uninstall that follows would take the profiles with it. An existing folder is left
@@ -310,21 +324,16 @@ bool ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_
                                 static_cast<unsigned long>(error));
             TraceWithName("[Not saved]the profile folder ", folder, tail);
             // Nothing was saved, and the uninstall that follows takes every profile.
-            NoteWorkLeftUndone();
-            return false;
+            // Nothing was saved, and the uninstall that follows takes every profile.
+            return RunOutcome::PartlyDone;
         }
     }
 
-    if (!PrepareStaging(folder, staging)) return false;
+    if (!PrepareStaging(folder, staging)) return RunOutcome::PartlyDone;
     // An export that could not start or had not ended when the wait did may have saved nothing:
     // the earlier files stay in place. Redirection is off only while netsh is found and started.
-    if (RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff)) {
-        NoteProfileHandled();
-        PublishExport(folder, staging, connectionName);
-    } else {
-        NoteWorkLeftUndone();
-    }
-    return true;
+    if (!RunHiddenAndWait(cmdLine, EXPORT_WAIT_MS, redirectionOff)) return RunOutcome::PartlyDone;
+    return PublishExport(folder, staging, connectionName) ? RunOutcome::Done : RunOutcome::PartlyDone;
 }
 
 // One line naming the file an add concerned: "<head><file><tail>", or without the file when the
@@ -346,60 +355,66 @@ struct RunningAdd {
 // Reads how one add ended, given what the wait for it (of at most `waitMs`) answered, and closes
 // its handle. netsh's add ends with 1 when, for one, the file is not a profile or the interface is
 // not there: the profile is then not back, and the installer must hear of it.
-void FinishAdd(const RunningAdd& add, DWORD waited, DWORD waitMs) {
+void FinishAdd(const RunningAdd& add, DWORD waited, DWORD waitMs, WorkTally& tally) {
     DWORD exitCode = 0;
     char tail[96];
     if (waited == WAIT_TIMEOUT) {
-        NoteWorkLeftUndone();
+        tally.LeftUndone();
         // Ten digits and fixed words: always fits.
         (void)std::snprintf(tail, sizeof tail, " was still running after %lu ms; no longer waited for",
                             static_cast<unsigned long>(waitMs));
-        TraceAddLine("[Timeout]netsh wlan add profile of ", add.fileName, tail);
+        TraceAddLine(TAG_TIMEOUT "netsh wlan add profile of ", add.fileName, tail);
     } else if (waited != WAIT_OBJECT_0) {
-        NoteWorkLeftUndone();
+        tally.LeftUndone();
         (void)std::snprintf(tail, sizeof tail, " could not be waited for (error %lu); it may still be running",
                             static_cast<unsigned long>(GetLastError()));
-        TraceAddLine("[Wait]netsh wlan add profile of ", add.fileName, tail);
+        TraceAddLine(TAG_WAIT "netsh wlan add profile of ", add.fileName, tail);
     } else if (!GetExitCodeProcess(add.process, &exitCode)) {
-        NoteWorkLeftUndone();
+        tally.LeftUndone();
         (void)std::snprintf(tail, sizeof tail, " ended, and its exit code could not be read (error %lu)",
                             static_cast<unsigned long>(GetLastError()));
-        TraceAddLine("[Exit code]netsh wlan add profile of ", add.fileName, tail);
+        TraceAddLine(TAG_EXIT_CODE "netsh wlan add profile of ", add.fileName, tail);
     } else if (exitCode != 0) {
-        NoteWorkLeftUndone();
+        tally.LeftUndone();
         (void)std::snprintf(tail, sizeof tail, " ended with exit code %lu: the profile may not be back",
                             static_cast<unsigned long>(exitCode));
-        TraceAddLine("[Exit code]netsh wlan add profile of ", add.fileName, tail);
+        TraceAddLine(TAG_EXIT_CODE "netsh wlan add profile of ", add.fileName, tail);
     } else {
-        NoteProfileHandled();
+        tally.Handled();
     }
     CloseHandle(add.process);
 }
 
 // Builds and starts the add command for one file. False when it was refused; `process` is the
-// started add's handle, null when it was refused or did not start.
-bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName, HANDLE* process) {
+// started add's handle, null when it was refused or did not start. `tally` counts a refusal or a
+// start that failed as left undone; how a started add ended is counted once it is read.
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName,
+                WorkTally& tally, HANDLE* process) {
     *process = NULL;
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {
         TraceRefusal(what, fileName, "the file name holds a double quote");
+        tally.LeftUndone();
         return false;
     }
     if (HoldsQuote(connectionName)) {
         TraceRefusal(what, fileName, "the connection name holds a double quote");
+        tally.LeftUndone();
         return false;
     }
     wchar_t cmdLine[COMMAND_CHARS];
     if (!BuildNetshCommand(cmdLine, what, "netsh wlan add profile filename", folderPrefix, fileName, connectionName,
-                           fileName))
+                           fileName)) {
+        tally.LeftUndone();
         return false;
+    }
     *process = RunHiddenKept(cmdLine);
-    if (*process == NULL) NoteWorkLeftUndone();
+    if (*process == NULL) tally.LeftUndone();
     return true;
 }
 
-bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
-                 DWORD pauseMs) {
+RunOutcome AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
+                       DWORD pauseMs) {
     // The pattern is the folder prefix and "*.xml": when it fits, so does the prefix.
     wchar_t folderPrefix[TEXT_CHARS];
     wchar_t pattern[TEXT_CHARS];
@@ -407,7 +422,7 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
     patternLine.Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\*.xml");
     if (!patternLine.Fits()) {
         TraceTooLong("profile search", nullptr, "search pattern", patternLine.Length(), TEXT_CHARS - 1);
-        return false;
+        return RunOutcome::PartlyDone;
     }
     WideLine(folderPrefix, TEXT_CHARS).Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\");
 
@@ -425,10 +440,10 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
             wchar_t folder[TEXT_CHARS];
             WideLine(folder, TEXT_CHARS).Add(folderPrefix, WideLength(folderPrefix) - 1);
             TraceWithName("[No profiles]no *.xml file in ", folder, "; nothing to add");
-        } else {
-            TraceListingFailed(error);
+            return RunOutcome::NoProfiles;
         }
-        return false;
+        TraceListingFailed(error);
+        return RunOutcome::PartlyDone;
     }
     // Directories named like "x.xml" are taken as well: what the entries are is netsh's affair.
     NameList names;
@@ -447,12 +462,15 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
         if (error != ERROR_NO_MORE_FILES) listingError = error;
     }
     FindClose(search);
-    if (listingError != 0) TraceListingCut(listingError, listed);
+    WorkTally tally;
+    if (listingError != 0) {
+        TraceListingCut(listingError, listed);
+        tally.LeftUndone();
+    }
 
     // The last one found goes first. A refused command has no netsh to wait for. After its pause an
     // add has usually ended, and its exit code is read then; one still running is read once the
     // last add has started, so that the adds keep their pace.
-    int started = 0;
     RunningAdd running[MAX_RUNNING_ADDS];
     int stillRunning = 0;
     size_t end = names.used;
@@ -460,18 +478,15 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
         size_t start = end - 1;
         while (start > 0 && names.chars[start - 1] != L'\0') --start;
         HANDLE process = NULL;
-        if (AddProfile(folderPrefix, names.chars + start, connectionName, &process)) {
-            ++started;
-            Sleep(pauseMs);
-        }
+        if (AddProfile(folderPrefix, names.chars + start, connectionName, tally, &process)) Sleep(pauseMs);
         if (process != NULL) {
             RunningAdd add = {process, names.chars + start};
             DWORD waited = WaitForSingleObject(process, 0);
             if (waited != WAIT_TIMEOUT) {
-                FinishAdd(add, waited, 0);
+                FinishAdd(add, waited, 0, tally);
             } else {
                 if (stillRunning == MAX_RUNNING_ADDS) {
-                    FinishAdd(running[0], WaitForSingleObject(running[0].process, ADDS_WAIT_MS), ADDS_WAIT_MS);
+                    FinishAdd(running[0], WaitForSingleObject(running[0].process, ADDS_WAIT_MS), ADDS_WAIT_MS, tally);
                     for (int i = 1; i < stillRunning; ++i) running[i - 1] = running[i];
                     --stillRunning;
                 }
@@ -485,22 +500,22 @@ bool AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, size_t d
     for (int i = 0; i < stillRunning; ++i) {
         DWORD spent = GetTickCount() - waitStart;
         DWORD left = spent < ADDS_WAIT_MS ? ADDS_WAIT_MS - spent : 0;
-        FinishAdd(running[i], WaitForSingleObject(running[i].process, left), left);
+        FinishAdd(running[i], WaitForSingleObject(running[i].process, left), left, tally);
     }
-    return started > 0;
+    return tally.Outcome();
 }
 
 }  // namespace
 
-bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
-                          DWORD addPauseMs) {
+RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
+                                DWORD addPauseMs) {
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
     wchar_t exePath[TEXT_CHARS] = {};
     size_t dirLength = ReadToolFolder(exePath);
     if (dirLength == 0) {
         TraceRefusal("netsh profile transfer", nullptr, "the executable's path could not be read whole");
-        return false;
+        return RunOutcome::PartlyDone;
     }
     --dirLength;  // up to the last backslash, which is left out
     // Windows allows no double quote in a path; one here would end the quoted folder or file
@@ -508,7 +523,7 @@ bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName
     for (size_t i = 0; i < dirLength; ++i) {
         if (exePath[i] == L'"') {
             TraceRefusal("netsh profile transfer", nullptr, "the executable's folder path holds a double quote");
-            return false;
+            return RunOutcome::PartlyDone;
         }
     }
 

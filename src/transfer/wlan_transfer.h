@@ -2,14 +2,17 @@
 // added back from there.
 #pragma once
 #include "platform/win32.h"
+#include "report/run_status.h"
 
 enum class WlanDirection { Export, Add };
 
 // Export: one "netsh wlan export profile" of the connection's profiles into the folder. Add:
 // every "*.xml" entry of the folder handed to "netsh wlan add profile", the last found first,
 // with a pause of `addPauseMs` after each command started. With `redirectionOff` the thread's
-// file-system redirection is off around the work, so that the 64-bit netsh runs. False when
-// nothing was started: no profile file, the executable's path unreadable, or every command
-// refused (a refusal is traced as "[Refused]...").
-bool TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
-                          DWORD addPauseMs);
+// file-system redirection is off around the work, so that the 64-bit netsh runs. A command the
+// tool will not start is traced as "[Refused]...".
+// The outcome: done when every command started (an export also ended in time), no profiles when
+// a restore found no profile file, and partly done when anything was refused, not started, cut
+// short or not saved.
+RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
+                                DWORD addPauseMs);

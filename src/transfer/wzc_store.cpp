@@ -13,8 +13,8 @@
 #include "platform/ascii_case.h"
 #include "platform/handles.h"
 #include "platform/texts.h"
-#include "process/run_status.h"
-#include "process/trace.h"
+#include "report/run_status.h"
+#include "report/trace.h"
 
 namespace {
 
@@ -60,18 +60,26 @@ bool Stop(const char* name, char* stoppedAt) {
 // key: profiles a backup left there are lost then. The trace viewer is the one place that can
 // learn of it, so a backup that does not move the whole series says so, and so does a restore
 // that leaves profiles in the service key.
-void TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
-    NoteWorkLeftUndone();
+RunOutcome TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
     if (stoppedAt != nullptr && stoppedAt[0] != '\0')
         TraceLine("[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
     else
         TraceLine("[%s]the profiles could not be reached: they stay in the %s", what, where);
+    return RunOutcome::PartlyDone;
+}
+
+// A whole move that took nothing found nothing to take.
+RunOutcome MovedOutcome(unsigned long moved, const char* line) {
+    if (moved > 0) return RunOutcome::Done;
+    TraceLine("%s", line);
+    return RunOutcome::NoProfiles;
 }
 
 }  // namespace
 
-void BackupWzcProfiles(const char* instanceId) {
-    if (!UsableInstanceId(instanceId)) return;
+RunOutcome BackupWzcProfiles(const char* instanceId) {
+    // Nothing is known of which adapter's networks to save: none of them is.
+    if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
     const char* what = "WZC backup";
     const char* where = "interface key";
     char subkey[TEXT_BYTES];
@@ -80,7 +88,8 @@ void BackupWzcProfiles(const char* instanceId) {
     char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
     int n = snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, subkey);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // a name that long is no adapter's
+    // A name that long is no adapter's; whatever the key holds stays there.
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return TraceIncompleteMove(what, nullptr, where);
 
     ScopedKey source;
     if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS)
@@ -88,13 +97,12 @@ void BackupWzcProfiles(const char* instanceId) {
     char stoppedAt[WZC_NAME_BYTES] = {};
     unsigned long moved = 0;
     if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt, &moved))
-        TraceIncompleteMove(what, stoppedAt, where);
-    else if (moved == 0)
-        TraceLine("[No profiles]the interface key holds no Static# profile; nothing to save");
+        return TraceIncompleteMove(what, stoppedAt, where);
+    return MovedOutcome(moved, "[No profiles]the interface key holds no Static# profile; nothing to save");
 }
 
-void RestoreWzcProfiles(const char* instanceId) {
-    if (!UsableInstanceId(instanceId)) return;
+RunOutcome RestoreWzcProfiles(const char* instanceId) {
+    if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
     const char* what = "WZC restore";
     const char* where = "service key";
     // Finding the subkey only proves the adapter has an interface key; the values go to the key
@@ -108,9 +116,8 @@ void RestoreWzcProfiles(const char* instanceId) {
     char stoppedAt[WZC_NAME_BYTES] = {};
     unsigned long moved = 0;
     if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt, &moved))
-        TraceIncompleteMove(what, stoppedAt, where);
-    else if (moved == 0)
-        TraceLine("[No profiles]the service key holds no Static# profile; nothing to restore");
+        return TraceIncompleteMove(what, stoppedAt, where);
+    return MovedOutcome(moved, "[No profiles]the service key holds no Static# profile; nothing to restore");
 }
 
 namespace {
@@ -275,7 +282,6 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
         if (gone) continue;
         ++next;
         if (moved != nullptr) ++*moved;
-        NoteProfileHandled();
     }
     return whole;
 }

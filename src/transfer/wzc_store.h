@@ -2,6 +2,7 @@
 // interface key, moved to the service key for a backup and back for a restore.
 #pragma once
 #include "platform/win32.h"
+#include "report/run_status.h"
 
 enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15, WZC_SERIES_LIMIT = 10000 };
 
@@ -12,8 +13,10 @@ struct WzcSeries {
     bool Holds(unsigned long index) const;
 };
 
-void BackupWzcProfiles(const char* instanceId);
-void RestoreWzcProfiles(const char* instanceId);
+// Each traces what it left undone, or that there was nothing to move, and says so in its outcome:
+// done, no profiles, or partly done.
+RunOutcome BackupWzcProfiles(const char* instanceId);
+RunOutcome RestoreWzcProfiles(const char* instanceId);
 // How many profiles the service key holds for a restore (0 when it has no key); the error that
 // kept the key from being listed otherwise.
 LSTATUS CountSavedWzcProfiles(unsigned long* count);

@@ -10,7 +10,7 @@
 
 #include "platform/win32.h"
 #include "process/run_hidden.h"
-#include "process/trace.h"
+#include "report/trace.h"
 #include "support/viewer_window.h"
 #include "support/wide.h"
 

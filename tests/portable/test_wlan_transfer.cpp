@@ -58,7 +58,7 @@ protected:
         RemoveFolder();
     }
 
-    bool Run(const char* mode) {
+    RunOutcome Run(const char* mode) {
         return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnectionW, false,
                                     kPause);
     }
@@ -133,7 +133,7 @@ protected:
 };
 
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
-    EXPECT_TRUE(Run("/b"));
+    EXPECT_EQ(Run("/b"), RunOutcome::Done);
 
     const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
                                                       "\\Exporting\" interface=\"Wireless Network Connection\"")};
@@ -168,7 +168,7 @@ TEST_P(WlanTransferFolders, RestoreAddsEveryXmlEntryLastFoundFirst) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted, c.added);
 
-    EXPECT_EQ(Run("/r"), !c.added.empty());
+    EXPECT_EQ(Run("/r"), c.added.empty() ? RunOutcome::NoProfiles : RunOutcome::Done);
 
     std::vector<std::string> expected;
     for (auto it = listing.rbegin(); it != listing.rend(); ++it) expected.push_back(Add(*it));
@@ -197,7 +197,7 @@ TEST_F(WlanTransferPortable, TwoProfilesOnWinsimGoBackAsBThenA) {
     MakeFile("a.xml");
     MakeFile("b.xml");
 
-    EXPECT_TRUE(Run("/r"));
+    EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     ASSERT_EQ(winsim::Processes().size(), 2u);
     EXPECT_EQ(winsim::Processes()[0].cmdLine,
@@ -214,8 +214,8 @@ TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
     winsim::SetModuleFileName("D:\\tool.exe");
     winsim::AddFile("D:\\ProfileBackup\\a.xml");
 
-    EXPECT_TRUE(Run("/b"));
-    EXPECT_TRUE(Run("/r"));
+    EXPECT_EQ(Run("/b"), RunOutcome::Done);
+    EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     const std::vector<std::string> expected = {
         "netsh wlan export profile folder=\"D:\\ProfileBackup\\Exporting\" interface=\"Wireless Network Connection\"",

@@ -109,9 +109,9 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         SetWindows(6, 1);
         InstallAdapter();
         HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
-        // "D:\" and the letters and "\ProfileBackup\Exporting" make the folder path.
+        // "D:\" and the letters and "\ProfileBackup\Exporting\*.xml" make the export's search pattern.
         std::string dir = "D:\\";
-        for (size_t i = 0; i < chars - 3 - 24; ++i) dir += letter;
+        for (size_t i = 0; i < chars - 3 - 30; ++i) dir += letter;
         winsim::AddDirectory(dir);
         winsim::SetModuleFileName(dir + "\\t.exe");
         RunTool(std::string("/b ") + kPrefix);
@@ -120,8 +120,8 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         bool refused = false;
         for (const std::string& line : Lines(viewer))
             refused = refused || line ==
-                                     "[Refused]netsh wlan export profile: the folder path would be 260 "
-                                     "characters, more than 259";
+                                     "[Refused]netsh wlan export profile: the export folder's search pattern "
+                                     "would be 260 characters, more than 259";
         EXPECT_EQ(refused, chars == 260u);
     }
 }

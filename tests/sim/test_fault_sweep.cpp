@@ -162,15 +162,17 @@ void StageXpBackupDevconInWindows() {
     winsim::SetEnvironment("PATH", "C:\\Windows\\system32");
 }
 
+// Every backup asks for a status: an installer that reads it removes the adapter on any code
+// below 4, so a backup that kept profiles back must say so in its code.
 const Scenario kScenarios[] = {
     // With a status and a log asked for, so that the log's calls fail in turn as well.
     {"Windows XP backup", Store::Wzc, "/b /status /log USB\\VID_AAAA&PID_BBBB", StageXpBackup},
-    {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b USB\\VID_AAAA&PID_BBBB",
+    {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b /status USB\\VID_AAAA&PID_BBBB",
      StageXpBackupDevconInWindows},
     {"Windows XP restore", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestore},
     {"Windows XP restore, minimised", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
     {"Windows XP restore, devcon on PATH", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
-    {"Windows 7 backup", Store::Netsh, "/b USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
+    {"Windows 7 backup", Store::Netsh, "/b /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
     {"Windows 7 restore", Store::Netsh, "/r /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
     // The release build is 32-bit: on 64-bit Windows 7 the redirection calls join in.
     {"Windows 7 64-bit backup", Store::Netsh, "/b /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
@@ -327,6 +329,18 @@ void CheckWzcRestore(Outcome& o, const Fault& f) {
     MoveExplained(o, "[WZC restore]", left, f, "not restored");
 }
 
+// An installer that asked for a status goes on to remove the adapter on any code below 4 (done, or
+// nothing to do): a backup that kept profiles back must give 4 or more.
+void CheckBackupStatus(Outcome& o, bool keptBack) {
+    if (std::strstr(g_args, "/status") == nullptr) {
+        o.losses.push_back("a backup scenario without /status: its exit status is not judged");
+        return;
+    }
+    if (keptBack && g_exitStatus < 4)
+        o.losses.push_back("profiles kept back, and the exit status " + std::to_string(g_exitStatus) +
+                           " tells the installer to go on");
+}
+
 // A backup is judged by what survives the reinstall that follows it: the installer removes the
 // adapter, and its interface key goes with it. A profile not in the service key by then is lost,
 // unless the trace says why it was not saved.
@@ -346,10 +360,7 @@ void CheckWzcBackupAfterReinstall(Outcome& o, const Fault& f) {
             o.losses.push_back(StaticName(i) + " altered in the service key");
     }
     g_backupsExplained += !lost.empty() && MoveExplained(o, "[WZC backup]", lost, f, "gone after the reinstall");
-    // An installer that asked for a status goes on to remove the adapter on 0: a backup that
-    // kept profiles back must never say it was done.
-    if (!lost.empty() && g_exitStatus == 0 && std::strstr(g_args, "/status") != nullptr)
-        o.losses.push_back("profiles kept back, and the exit status says the work was done");
+    CheckBackupStatus(o, !lost.empty());
 }
 
 struct NetshStart {
@@ -477,14 +488,17 @@ std::string Observed() {
 
 // The installer removes the adapter as soon as a backup ends: an export that was started must have
 // ended by then, or the trace must say that it may not have.
+// An export that never started, or had not ended, saved less than the adapter had: its exit status
+// must say so.
 void CheckExportWaited(Outcome& o) {
     bool started = false;
     for (const auto& p : winsim::Processes())
         started = started || (p.started && p.cmdLine.compare(0, 18, "netsh wlan export ") == 0);
-    if (!started) return;
     bool ended = false;
     for (const auto& e : RunEvents({"wait"}))
         ended = ended || e.detail.find(" ended netsh wlan export ") != std::string::npos;
+    CheckBackupStatus(o, !started || !ended);
+    if (!started) return;
     if (!ended && !Traced("[Timeout]") && !Traced("[Wait]"))
         o.losses.push_back("the backup ended before its export had, and the trace does not say so");
 }

@@ -2,9 +2,14 @@
 // beside the tool. Every status code is staged here as a whole run on winsim.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "report/trace_tags.h"
 #include "sim_fixture.h"
 
 using namespace simtest;
@@ -45,73 +50,120 @@ struct StatusCase {
     const char* mode;  // the first word
     std::string rest;  // what follows the options: the prefix, or whatever the case needs
     int status;
+    // The line that says why: the run traces a line that begins with it. Empty for a run that
+    // did its work, which traces no line of a status tag at all.
+    std::string why;
 };
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Prefixed() { return kPrefix; }
 
 const StatusCase kCases[] = {
-    {"XP backup moves every profile", XpAdapterWithProfiles, "/b", Prefixed(), 0},
-    {"XP restore puts every profile back", XpSavedProfilesAdapterBackAt3s, "/r", Prefixed(), 0},
-    {"Windows 7 backup whose export ends", Win7Adapter, "/b", Prefixed(), 0},
-    {"Windows 7 restore that starts every add", Win7SavedFilesAdapterPresent, "/r", Prefixed(), 0},
-    {"backup with no adapter", [] { SetWindows(5, 1); }, "/b", Prefixed(), 1},
-    {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_FFFF", 1},
-    {"XP backup of an adapter without profiles", [] { SetWindows(5, 1), InstallAdapter(); }, "/b", Prefixed(), 2},
-    {"XP restore with nothing saved", [] { SetWindows(5, 1), InstallAdapter(); }, "/r", Prefixed(), 2},
-    {"Windows 7 restore without a profile folder", [] { SetWindows(6, 1), InstallAdapter(); }, "/r", Prefixed(), 2},
-    {"Windows 10 backup without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/b", Prefixed(), 3},
-    {"Windows 10 restore without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/r", Prefixed(), 3},
+    {"XP backup moves every profile", XpAdapterWithProfiles, "/b", Prefixed(), 0, ""},
+    {"XP restore puts every profile back", XpSavedProfilesAdapterBackAt3s, "/r", Prefixed(), 0, ""},
+    {"Windows 7 backup whose export ends", Win7Adapter, "/b", Prefixed(), 0, ""},
+    {"Windows 7 restore that starts every add", Win7SavedFilesAdapterPresent, "/r", Prefixed(), 0, ""},
+    {"backup with no adapter", [] { SetWindows(5, 1); }, "/b", Prefixed(), 1, TAG_NO_ADAPTER},
+    {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_FFFF", 1, TAG_NO_ADAPTER},
+    {"XP backup of an adapter without profiles", [] { SetWindows(5, 1), InstallAdapter(); }, "/b", Prefixed(), 2,
+     TAG_NO_PROFILES},
+    {"XP restore with nothing saved", [] { SetWindows(5, 1), InstallAdapter(); }, "/r", Prefixed(), 2, TAG_NO_PROFILES},
+    {"Windows 7 restore without a profile folder", [] { SetWindows(6, 1), InstallAdapter(); }, "/r", Prefixed(), 2,
+     TAG_NO_PROFILES},
+    {"Windows 10 backup without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/b", Prefixed(), 3,
+     TAG_UNSUPPORTED},
+    {"Windows 10 restore without /newer", [] { SetWindows(6, 2), InstallAdapter(); }, "/r", Prefixed(), 3,
+     TAG_UNSUPPORTED},
     {"XP backup whose move stops at the second profile",
      [] {
          XpAdapterWithProfiles();
          // The second write of the run itself, after the set-up's own.
          winsim::FailCall("RegSetValueExA", winsim::CallCount("RegSetValueExA") + 2, ERROR_ACCESS_DENIED);
      },
-     "/b", Prefixed(), 4},
+     "/b", Prefixed(), 4, TAG_WZC_BACKUP},
     {"XP restore whose enable cannot start",
      [] {
          XpSavedProfilesAdapterBackAt3s();
          winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
      },
-     "/r", Prefixed(), 4},
+     "/r", Prefixed(), 4, "result=0 "},
     {"Windows 7 backup whose export still runs at the bound",
      [] {
          Win7Adapter();
          winsim::SetProgramRunTime("netsh", INFINITE);
      },
-     "/b", Prefixed(), 4},
+     "/b", Prefixed(), 4, TAG_TIMEOUT},
     {"Windows 7 backup whose netsh cannot start",
      [] {
          Win7Adapter();
          winsim::FailProgram("netsh", ERROR_FILE_NOT_FOUND);
      },
-     "/b", Prefixed(), 4},
+     "/b", Prefixed(), 4, "result=0 "},
     {"Windows 7 restore whose listing is cut short",
      [] {
          Win7SavedFilesAdapterPresent();
          winsim::FailCall("FindNextFileW", 1, ERROR_NOT_ENOUGH_MEMORY);
      },
-     "/r", Prefixed(), 4},
+     "/r", Prefixed(), 4, TAG_INCOMPLETE},
     {"Windows 7 restore whose folder cannot be listed",
      [] {
          Win7SavedFilesAdapterPresent();
          winsim::FailCall("FindFirstFileW", 1, ERROR_ACCESS_DENIED);
      },
-     "/r", Prefixed(), 4},
+     "/r", Prefixed(), 4, TAG_INCOMPLETE},
     {"Windows 7 restore with an add refused",
      [] {
          Win7SavedFilesAdapterPresent();
          winsim::AddFile(std::string(kBackupFolder) + "\\a\"b.xml");
      },
-     "/r", Prefixed(), 4},
-    {"XP restore whose adapter never comes back", [] { SetWindows(5, 1); }, "/r", Prefixed(), 5},
-    {"Windows 7 restore whose device never opens", [] { SetWindows(6, 1), InstallAdapter(false); }, "/r", Prefixed(),
-     5},
-    {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6},
-    {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6},
-    {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6},
-    {"command line too long", XpAdapterWithProfiles, "/b", std::string(250, 'x') + " " + kPrefix, 6},
+     "/r", Prefixed(), 4, TAG_REFUSED},
+    {"Windows 7 backup whose missing profile folder cannot be made",
+     [] {
+         SetWindows(6, 1);
+         InstallAdapter();
+         winsim::FailCall("CreateDirectoryW", 1, ERROR_ACCESS_DENIED);
+     },
+     "/b", Prefixed(), 4, TAG_NOT_SAVED},
+    {"XP backup whose adapter lookup fails",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::FailCall("RegEnumKeyExA", 1, ERROR_ACCESS_DENIED);
+     },
+     "/b", Prefixed(), 4, TAG_LOOKUP_FAILED},
+    {"backup whose hidden window cannot be made",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::FailCall("DialogBoxParamA", 1, ERROR_NOT_ENOUGH_MEMORY);
+     },
+     "/b", Prefixed(), 4, TAG_GAVE_UP},
+    {"XP restore whose adapter never comes back", [] { SetWindows(5, 1); }, "/r", Prefixed(), 5, TAG_GAVE_UP},
+    {"XP restore whose timers cannot be set",
+     [] {
+         SetWindows(5, 1);
+         winsim::FailCall("SetTimer", 2, ERROR_NOT_ENOUGH_MEMORY);
+     },
+     "/r", Prefixed(), 5, TAG_GAVE_UP},
+    {"Windows 10 restore without /newer whose adapter never comes back", [] { SetWindows(6, 2); }, "/r", Prefixed(), 3,
+     TAG_GAVE_UP},
+    {"Windows 7 restore whose device never opens", [] { SetWindows(6, 1), InstallAdapter(false); }, "/r", Prefixed(), 5,
+     TAG_GAVE_UP},
+    {"Windows 7 restore whose add fails",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::SetProgramExitCode("netsh", 1);
+     },
+     "/r", Prefixed(), 4, TAG_EXIT_CODE},
+    {"backup while another run is still going",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::HoldMutex("Corvane.ProfileRun", INFINITE);
+     },
+     "/b", Prefixed(), 7, TAG_BUSY},
+    {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6, TAG_REFUSED "command line"},
+    {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6, TAG_REFUSED "command line"},
+    {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6, TAG_REFUSED "command line"},
+    {"command line too long", XpAdapterWithProfiles, "/b", std::string(250, 'x') + " " + kPrefix, 6,
+     TAG_REFUSED "command line"},
 };
 
 class StatusTable : public WholeRunTest, public ::testing::WithParamInterface<StatusCase> {};
@@ -125,7 +177,19 @@ TEST_P(StatusTable, GivesTheDocumentedCodeOnlyWhenAskedFor) {
     const auto& lines = winsim::CopyDataReceived(viewer);
     ASSERT_FALSE(lines.empty());
     std::string last(reinterpret_cast<const char*>(lines.back().payload.data()));
-    EXPECT_EQ(last.rfind("[Status]" + std::to_string(c.status) + ": ", 0), 0u) << last;
+    EXPECT_EQ(last.rfind(TAG_STATUS + std::to_string(c.status) + ": ", 0), 0u) << last;
+    // And the line that says why: the one status tag a run that did its work never traces.
+    bool why = false;
+    std::vector<std::string> tagged;
+    for (const std::string& line : Lines(viewer)) {
+        why = why || (!c.why.empty() && line.rfind(c.why, 0) == 0);
+        for (const char* tag : STATUS_TAGS)
+            if (line.rfind(tag, 0) == 0) tagged.push_back(line);
+    }
+    if (c.why.empty())
+        EXPECT_TRUE(tagged.empty()) << tagged.front();
+    else
+        EXPECT_TRUE(why) << "no line begins with " << c.why;
 
     // The same run without the word: 0, as every caller had it before.
     TearDown();
@@ -139,6 +203,41 @@ INSTANTIATE_TEST_SUITE_P(EveryCode, StatusTable, ::testing::ValuesIn(kCases), []
     for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n;
 });
+
+// Every status tag has a run in the table that traces it.
+TEST(StatusTags, EachHasARunInTheTable) {
+    for (const char* tag : STATUS_TAGS) {
+        bool found = false;
+        for (const StatusCase& c : kCases) found = found || c.why.rfind(tag, 0) == 0;
+        // A refused wait for the export, a netsh that says it failed and a restore's stopped move are
+        // staged in the transfers' own tests; every other tag ends a whole run here.
+        const std::string t = tag;
+        if (t != TAG_WAIT && t != TAG_EXIT_CODE && t != TAG_WZC_RESTORE) EXPECT_TRUE(found) << tag;
+    }
+}
+
+// README.txt, shipped with the tool, is what an installer's author reads: its table must pair each
+// tag with the codes the runs above give with it, and name every tag the tool sends.
+TEST(StatusTags, ReadmeListsEveryTagWithItsCodes) {
+    std::ifstream file(CORVANE_README_TXT);
+    ASSERT_TRUE(file.good()) << CORVANE_README_TXT;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The table's rows: two blanks, the tag (with any words that complete it), blanks, the code.
+    std::set<std::pair<std::string, int>> rows;
+    const std::regex row(R"(\n  (\[[^\]\n]+\][a-z ]*?) {2,}([0-7])\b)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+        rows.insert({(*it)[1].str(), std::stoi((*it)[2].str())});
+    for (const StatusCase& c : kCases) {
+        if (c.why.empty() || c.why[0] != '[') continue;
+        EXPECT_EQ(rows.count({c.why, c.status}), 1u) << c.name << ": " << c.why << " " << c.status;
+    }
+    for (const char* tag : STATUS_TAGS) {
+        bool listed = false;
+        for (const auto& r : rows) listed = listed || r.first.rfind(tag, 0) == 0;
+        EXPECT_TRUE(listed) << tag << " has no row with its code";
+    }
+    for (const char* tag : OTHER_TAGS) EXPECT_NE(text.find(tag), std::string::npos) << tag;
+}
 
 // ---- The log ------------------------------------------------------------------------------------
 

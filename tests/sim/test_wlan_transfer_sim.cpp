@@ -66,7 +66,7 @@ protected:
     }
 
     // "/b" exports, "/r" adds; redirection as the version policy asks for `code_`.
-    bool Run(const char* mode, const std::string& connection = kConnection) {
+    RunOutcome Run(const char* mode, const std::string& connection = kConnection) {
         const WlanDirection direction = mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add;
         // The connection names are UTF-8, as winsim spells every name.
         const std::wstring wide = testsupport::Utf8ToWide(connection);
@@ -107,7 +107,7 @@ TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsA
     const int code = GetParam();
     code_ = code;
 
-    EXPECT_TRUE(Run("/b"));
+    EXPECT_EQ(Run("/b"), RunOutcome::Done);
 
     // Redirection is a state of the whole thread: it is on again before the wait, which may take
     // a minute.
@@ -115,7 +115,7 @@ TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsA
     expected.push_back(std::string("wait 0 ended ") + kExport);
     // The export ended well: what it wrote, and the connection's earlier files, are looked for.
     expected.push_back(std::string("find-first ") + kFolder + "\\Exporting\\*.xml");
-    expected.push_back(std::string("find-first ") + kFolder + "\\Wireless Network Connection-*.xml");
+    expected.push_back(std::string("find-first ") + kFolder + "\\*.xml");
     EXPECT_EQ(Seq(), expected) << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 1u);
     EXPECT_EQ(winsim::Processes()[0].redirectionOff, IsWow64Code(code));
@@ -129,7 +129,7 @@ TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
     winsim::AddFile(std::string(kFolder) + "\\a.xml");
     winsim::AddFile(std::string(kFolder) + "\\b.xml");
 
-    EXPECT_TRUE(Run("/r"));
+    EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     // The search, both commands and both pauses, the last one included, with redirection off; after
     // its pause each add has ended, and its exit code is read without waiting.
@@ -146,7 +146,7 @@ TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
     EXPECT_EQ(winsim::OpenHandleCount(), 0);
 }
 
-TEST_P(WlanTransferCodes, RestoreWithNothingToAddReturnsFalseAndStillRestoresRedirection) {
+TEST_P(WlanTransferCodes, RestoreWithNothingToAddFindsNoProfilesAndStillRestoresRedirection) {
     const int code = GetParam();
     code_ = code;
     struct Folder {
@@ -162,7 +162,7 @@ TEST_P(WlanTransferCodes, RestoreWithNothingToAddReturnsFalseAndStillRestoresRed
         for (const std::string& e : f.entries)
             if (!e.empty()) winsim::AddFile(std::string(kFolder) + "\\" + e);
 
-        EXPECT_FALSE(Run("/r"));
+        EXPECT_EQ(Run("/r"), RunOutcome::NoProfiles);
 
         EXPECT_EQ(Seq(), Wrapped(code, {std::string("find-first ") + kPattern})) << winsim::DumpTimeline();
         EXPECT_FALSE(winsim::RedirectionOff());
@@ -188,7 +188,7 @@ TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
         winsim::AddFile(std::string(kFolder) + "\\" + names.back());
     }
 
-    EXPECT_TRUE(Run("/r"));
+    EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     std::vector<std::string> work = {std::string("find-first ") + kPattern};
     for (int i = count - 1; i >= 0; --i) {
@@ -213,7 +213,6 @@ struct RefusalCase {
     std::string connection;
     std::vector<std::string> files;  // in the profile folder beside `exe`
     const char* mode;
-    bool result;
     std::vector<std::string> commands;  // the ones that must still start, in order
     std::vector<std::string> refusals;  // one text each refusal line must hold, in order
     DWORD forcedLength = 0;             // GetModuleFileNameA's answer forced, when not 0...
@@ -229,49 +228,49 @@ std::vector<RefusalCase> RefusalCases() {
     const std::string quoted = "Home \"Lab\" Net";
     // A table, each case on a row or two, which the formatter would stretch to a line a field.
     // clang-format off
-    cases.push_back({"ExportConnectionWithQuote", kExe, quoted, {}, "/b", false, {}, {"connection name holds a double quote"}});
-    cases.push_back({"AddConnectionWithQuoteRefusesEveryCommand", kExe, quoted, {"a.xml", "b.xml"}, "/r", false, {},
+    cases.push_back({"ExportConnectionWithQuote", kExe, quoted, {}, "/b", {}, {"connection name holds a double quote"}});
+    cases.push_back({"AddConnectionWithQuoteRefusesEveryCommand", kExe, quoted, {"a.xml", "b.xml"}, "/r", {},
                      {"for b.xml: the connection name holds a double quote",
                       "for a.xml: the connection name holds a double quote"}});
-    cases.push_back({"AddFileNameWithQuoteRefusesThatOneOnly", kExe, kConnection, {"a.xml", "b\"c.xml", "d.xml"}, "/r",
-                     true, {Add("d.xml"), Add("a.xml")}, {"for b\"c.xml: the file name holds a double quote"}});
+    cases.push_back({"AddFileNameWithQuoteRefusesThatOneOnly", kExe, kConnection, {"a.xml", "b\"c.xml", "d.xml"}, "/r", {Add("d.xml"), Add("a.xml")}, {"for b\"c.xml: the file name holds a double quote"}});
 
     // The add command: prefix 33 + folder prefix 118 + file 250 + 13 + connection + 1.
     const std::string longDir = Dir(103);
     const std::string longFile = std::string(246, 'f') + ".xml";
     const std::string prefix = longDir + "\\ProfileBackup";
-    cases.push_back({"AddCommandOf599Starts", longDir + "\\tool.exe", std::string(184, 'c'), {longFile}, "/r", true,
+    cases.push_back({"AddCommandOf599Starts", longDir + "\\tool.exe", std::string(184, 'c'), {longFile}, "/r",
                      {Add(longFile, prefix, std::string(184, 'c'))}, {}});
     cases.push_back({"AddCommandOf600IsRefused", longDir + "\\tool.exe", std::string(185, 'c'), {longFile, "a.xml"},
-                     "/r", true, {Add("a.xml", prefix, std::string(185, 'c'))},
+                     "/r", {Add("a.xml", prefix, std::string(185, 'c'))},
                      {"add profile: the command line would be 600 characters, more than 599"}});
 
-    // The export folder path: the directory and "\ProfileBackup\Exporting", where netsh writes.
-    cases.push_back({"ExportFolderOf259Starts", Dir(235) + "\\t.exe", kConnection, {}, "/b", true,
-                     {Export(Dir(235) + "\\ProfileBackup")}, {}});
-    cases.push_back({"ExportFolderOf260IsRefused", Dir(236) + "\\t.exe", kConnection, {}, "/b", false, {},
-                     {"export profile: the folder path would be 260 characters, more than 259"}});
+    // The export folder's search pattern: the directory and "\ProfileBackup\Exporting\*.xml", where
+    // netsh writes and the backup then looks.
+    cases.push_back({"ExportPatternOf259Starts", Dir(229) + "\\t.exe", kConnection, {}, "/b",
+                     {Export(Dir(229) + "\\ProfileBackup")}, {}});
+    cases.push_back({"ExportPatternOf260IsRefused", Dir(230) + "\\t.exe", kConnection, {}, "/b", {},
+                     {"export profile: the export folder's search pattern would be 260 characters, more than 259"}});
 
     // The search pattern: the directory, "\ProfileBackup\" and "*.xml".
-    cases.push_back({"SearchPatternOf259Searches", Dir(239) + "\\t.exe", kConnection, {"a.xml"}, "/r", true,
+    cases.push_back({"SearchPatternOf259Searches", Dir(239) + "\\t.exe", kConnection, {"a.xml"}, "/r",
                      {Add("a.xml", Dir(239) + "\\ProfileBackup")}, {}});
-    cases.push_back({"SearchPatternOf260IsRefused", Dir(240) + "\\t.exe", kConnection, {"a.xml"}, "/r", false, {},
+    cases.push_back({"SearchPatternOf260IsRefused", Dir(240) + "\\t.exe", kConnection, {"a.xml"}, "/r", {},
                      {"search pattern would be 260 characters, more than 259"}});
 
     // The executable's path: whole at 259 characters, cut at 260, or not given at all.
     const std::string exe259 = "D:\\" + std::string(252, 'n') + ".exe";
-    cases.push_back({"ExePathOf259InTheDriveRoot", exe259, kConnection, {}, "/b", true, {Export("D:\\ProfileBackup")}, {}});
+    cases.push_back({"ExePathOf259InTheDriveRoot", exe259, kConnection, {}, "/b", {Export("D:\\ProfileBackup")}, {}});
     const std::string exe260 = "D:\\" + std::string(253, 'n') + ".exe";
     for (const char* mode : {"/b", "/r"}) {
         const std::string m = mode[1] == 'b' ? "Backup" : "Restore";
-        cases.push_back({"ExePathOf260" + m, exe260, kConnection, {"a.xml"}, mode, false, {},
+        cases.push_back({"ExePathOf260" + m, exe260, kConnection, {"a.xml"}, mode, {},
                          {"executable's path could not be read whole"}});
-        RefusalCase failed{"ExePathNotGiven" + m, kExe, kConnection, {"a.xml"}, mode, false, {},
+        RefusalCase failed{"ExePathNotGiven" + m, kExe, kConnection, {"a.xml"}, mode, {},
                            {"executable's path could not be read whole"}};
         failed.forcedError = ERROR_ACCESS_DENIED;
         cases.push_back(failed);
         // A quote in the folder would end the quoted folder or file value early.
-        cases.push_back({"ExeFolderWithQuote" + m, "D:\\a\"b\\tool.exe", kConnection, {"x.xml"}, mode, false, {},
+        cases.push_back({"ExeFolderWithQuote" + m, "D:\\a\"b\\tool.exe", kConnection, {"x.xml"}, mode, {},
                          {"folder path holds a double quote"}});
     }
     // clang-format on
@@ -289,7 +288,8 @@ TEST_P(WlanTransferRefusals, RefusedCommandsAreTracedAndNeverStartedOrCut) {
     const std::string folder = exeFolder + "\\ProfileBackup";
     for (const std::string& f : c.files) winsim::AddFile(folder + "\\" + f);
 
-    EXPECT_EQ(Run(c.mode, c.connection), c.result);
+    // Any refusal leaves a profile unsaved or not put back.
+    EXPECT_EQ(Run(c.mode, c.connection), c.refusals.empty() ? RunOutcome::Done : RunOutcome::PartlyDone);
 
     EXPECT_EQ(Commands(), c.commands);
     const std::vector<std::string> lines = Refusals();
@@ -325,7 +325,7 @@ TEST_P(WlanTransferMissing, RedirectionIsLeftAsItIsAndTheTransferGoesOn) {
         // A lookup that worked earlier in the process must not be trusted now.
         SetUp();
         code_ = OS_VISTA_WOW64;
-        ASSERT_TRUE(Run("/b"));
+        ASSERT_EQ(Run("/b"), RunOutcome::Done);
         ASSERT_EQ(winsim::Events({"redirect-off"}).size(), 1u);
 
         SetUp();
@@ -334,7 +334,7 @@ TEST_P(WlanTransferMissing, RedirectionIsLeftAsItIsAndTheTransferGoesOn) {
         if (c.removedExport) winsim::RemoveExport(c.removedExport);
         winsim::AddFile(std::string(kFolder) + "\\a.xml");
 
-        EXPECT_TRUE(Run(mode));
+        EXPECT_EQ(Run(mode), RunOutcome::Done);
 
         EXPECT_TRUE(winsim::Events({"redirect-off", "redirect-on"}).empty()) << winsim::DumpTimeline();
         ASSERT_EQ(winsim::Processes().size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(WlanTransferSim, RedirectionThatWillNotTurnOffIsTracedAndNeverTurnedBackO
         winsim::AddFile(std::string(kFolder) + "\\a.xml");
         winsim::FailCall("Wow64DisableWow64FsRedirection", 1, ERROR_ACCESS_DENIED);
 
-        EXPECT_TRUE(Run(mode));
+        EXPECT_EQ(Run(mode), RunOutcome::Done);
 
         // Nothing was turned off, so nothing may be "restored" either: a revert with whatever the
         // failed call left would switch redirection for the rest of the thread.

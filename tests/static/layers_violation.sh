@@ -14,11 +14,11 @@ clean=$(bash "$root/scripts/check-layers.sh" "$work")
 
 # Each case: file, the include put at its end, and what the finding must say.
 cases=(
-  'src/process/trace.h|#include "app/run_request.h"|process/ includes "app/run_request.h" from app/, a room above it'
+  'src/report/trace.h|#include "app/run_request.h"|report/ includes "app/run_request.h" from app/, a room above it'
   'src/platform/texts.h|#include <discovery/os_version.h>|platform/ includes "discovery/os_version.h" from discovery/, a room above it'
   'src/discovery/os_version.cpp|#include "transfer/wzc_store.h"|discovery/ includes "transfer/wzc_store.h" from transfer/, a room above it'
   'src/transfer/wzc_store.cpp|#include "winsim/control.h"|only platform/ stands on winsim/'
-  'tools/trace-viewer/trace_viewer.cpp|#include "platform/texts.h"|it shares only process/trace_protocol.h'
+  'tools/trace-viewer/trace_viewer.cpp|#include "platform/texts.h"|it shares only report/trace_protocol.h'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file include says <<<"$c"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process/trace.h"
+#include "report/trace.h"
 #include "windows/bin_path.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "process/run_hidden.h"
-#include "process/trace.h"
+#include "report/trace.h"
 #include "support/wide.h"
 #include "windows/bin_path.h"
 

@@ -2,7 +2,7 @@
 //
 //   corvane-trace.exe [/log FILE]
 //
-// Owns the top-level window the trace protocol names (process/trace_protocol.h) and lists every line that
+// Owns the top-level window the trace protocol names (report/trace_protocol.h) and lists every line that
 // arrives by WM_COPYDATA with its local time, newest at the bottom. With /log FILE each line is
 // also appended to FILE, text only, one line each, as it arrives: that file is what a person
 // diagnosing a silent run (or a test) reads afterwards. WM_CLOSE ends the program.
@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "process/trace_protocol.h"
+#include "report/trace_protocol.h"
 
 namespace {
 

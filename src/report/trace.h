@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-#include "process/trace_protocol.h"
+#include "report/trace_protocol.h"
 
 // Every format is checked against its arguments as printf's are (-Wformat), and as the printf that
 // formats it: MinGW's own, which its <cstdio> names, on Windows; the C library's on Linux.
@@ -26,3 +26,12 @@ void TraceLine(const char* format, ...) TRACE_FORMAT(1, 2);
 void TraceMessageW(const wchar_t* text);
 // One line of the tool's own ASCII words around a name or command line of wide text.
 void TraceWithName(const char* before, const wchar_t* name, const char* after);
+
+// With "/log": from now on every line also goes to corvane.log beside the tool. A log that cannot
+// be opened, or later cannot be written, is said to the viewer in one "[Log]" line, and the run
+// goes on without it.
+void StartRunLog();
+// One line for the log alone (the viewer's lines stay what they were before the log existed).
+void LogOnly(const char* text);
+// Closes the log; a "[Log]" line still owed goes to the viewer first.
+void EndRunLog();

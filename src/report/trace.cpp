@@ -1,7 +1,7 @@
 // The trace channel: every line goes to the viewer window, if one is running, as one WM_COPYDATA
-// message of exactly TRACE_PAYLOAD_BYTES bytes. Nothing is kept between lines, so a viewer
+// message of exactly TRACE_PAYLOAD_BYTES bytes. Nothing of the viewer is kept between lines, so a viewer
 // started or closed in the middle of a run simply starts or stops receiving.
-#include "process/trace.h"
+#include "report/trace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +9,8 @@
 
 #include "platform/wide_text.h"
 #include "platform/win32.h"
-#include "process/run_log.h"
+#include "report/run_log.h"
+#include "report/trace_tags.h"
 
 namespace {
 // How long one line may wait for the viewer. A viewer that appends a line to its list or file
@@ -57,7 +58,8 @@ void TraceLine(const char* format, ...) {
 
 namespace {
 
-const int LINE_BYTES = TRACE_PAYLOAD_BYTES - 1;
+// The most bytes of text one message carries: the payload less its terminator.
+const int PAYLOAD_TEXT_BYTES = TRACE_PAYLOAD_BYTES - 1;
 
 // The last resort when the code page conversion itself fails: ASCII as it is, '?' for the rest.
 void AsciiOnly(const wchar_t* text, size_t count, char* out) {
@@ -75,7 +77,7 @@ void ToAnsiLine(const wchar_t* text, char* out) {
     // "Łódź"); its letters arrive as '?'. A UTF-8 code page takes no such flag.
     DWORD flags = WC_NO_BEST_FIT_CHARS;
     // Every character takes a byte at least, so no more than 254 of them can fit.
-    size_t take = length < static_cast<size_t>(LINE_BYTES) ? length : static_cast<size_t>(LINE_BYTES);
+    size_t take = length < static_cast<size_t>(PAYLOAD_TEXT_BYTES) ? length : static_cast<size_t>(PAYLOAD_TEXT_BYTES);
     while (take > 0) {
         // A surrogate pair is one character: never send half of one.
         if (take < length && IsHighSurrogate(text[take - 1])) {
@@ -88,15 +90,15 @@ void ToAnsiLine(const wchar_t* text, char* out) {
             continue;
         }
         if (bytes == 0) break;
-        if (bytes > LINE_BYTES) {
+        if (bytes > PAYLOAD_TEXT_BYTES) {
             // A character takes at most four bytes of any code page: dropping a quarter of the
             // excess never drops more than needed, and the next measure says whether it fits.
-            size_t over = static_cast<size_t>(bytes - LINE_BYTES);
+            size_t over = static_cast<size_t>(bytes - PAYLOAD_TEXT_BYTES);
             take -= over / 4 > 0 ? over / 4 : 1;
             continue;
         }
-        if (WideCharToMultiByte(CP_ACP, flags, text, static_cast<int>(take), out, LINE_BYTES, nullptr, nullptr) !=
-            bytes)
+        if (WideCharToMultiByte(CP_ACP, flags, text, static_cast<int>(take), out, PAYLOAD_TEXT_BYTES, nullptr,
+                                nullptr) != bytes)
             break;
         out[bytes] = '\0';
         return;
@@ -106,18 +108,32 @@ void ToAnsiLine(const wchar_t* text, char* out) {
 
 void SendPayload(char* buffer);
 
-const char START_LINE[] = "[CreateProcess]";
+const char START_LINE[] = TAG_CREATE_PROCESS;
 
-// A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
-// (`sent`, the line just sent) and the "result=" line that belongs to it.
-void SendOwedLogNotice(const char* sent) {
-    if (std::strncmp(sent, START_LINE, sizeof START_LINE - 1) == 0) return;
-    const char* notice = TakeRunLogNotice();
-    if (notice == nullptr) return;
+// The line a log that failed owes the viewer, until it can be sent. Only the viewer gets it: the
+// log is closed by then.
+LogNotice g_heldNotice = {};
+bool g_noticeHeld = false;
+
+void SendNotice(const char* notice) {
     char buffer[TRACE_TEXT_BYTES];
     memset(buffer, 0, sizeof buffer);
     FormatTrace(buffer, "%s", notice);
     SendPayload(buffer);
+}
+
+void HoldNotice(bool appended, const LogNotice& notice) {
+    if (appended) return;
+    g_heldNotice = notice;
+    g_noticeHeld = true;
+}
+
+// A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
+// (`sent`, the line just sent) and the "result=" line that belongs to it.
+void SendHeldNotice(const char* sent) {
+    if (!g_noticeHeld || std::strncmp(sent, START_LINE, sizeof START_LINE - 1) == 0) return;
+    g_noticeHeld = false;
+    SendNotice(g_heldNotice.text);
 }
 
 }  // namespace
@@ -128,8 +144,9 @@ void TraceMessageW(const wchar_t* text) {
     ToAnsiLine(text, buffer);
     SendPayload(buffer);
     // The log keeps the wide text itself, so a name the code page cannot spell shows exactly.
-    AppendToRunLogW(text);
-    SendOwedLogNotice(buffer);
+    LogNotice notice;
+    HoldNotice(AppendToRunLogW(text, notice), notice);
+    SendHeldNotice(buffer);
 }
 
 void TraceWithName(const char* before, const wchar_t* name, const char* after) {
@@ -147,8 +164,27 @@ void TraceMessage(const char* text) {
     // Always through "%s": a command line with '%' in it must arrive as it was written.
     FormatTrace(buffer, "%s", text);
     SendPayload(buffer);
-    AppendToRunLog(buffer);
-    SendOwedLogNotice(buffer);
+    LogNotice notice;
+    HoldNotice(AppendToRunLog(buffer, notice), notice);
+    SendHeldNotice(buffer);
+}
+
+void StartRunLog() {
+    LogNotice notice;
+    if (!OpenRunLog(notice)) SendNotice(notice.text);
+}
+
+void LogOnly(const char* text) {
+    LogNotice notice;
+    // Its notice waits for the next line the viewer gets.
+    HoldNotice(AppendToRunLog(text, notice), notice);
+}
+
+void EndRunLog() {
+    CloseRunLog();
+    if (!g_noticeHeld) return;
+    g_noticeHeld = false;
+    SendNotice(g_heldNotice.text);
 }
 
 namespace {

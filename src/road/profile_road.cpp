@@ -1,0 +1,107 @@
+// Each road's steps in the order they are taken, with the pauses between them.
+#include "road/profile_road.h"
+
+#include <cstring>
+
+#include "discovery/adapter_lookup.h"
+#include "platform/wide_text.h"
+#include "process/run_hidden.h"
+#include "report/trace.h"
+#include "report/trace_tags.h"
+#include "transfer/wlan_transfer.h"
+#include "transfer/wzc_store.h"
+
+namespace {
+// The pauses a restore takes: each gives devcon or netsh the time its work needs before the next step.
+const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
+const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
+const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the next is handed over
+
+// "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
+// more devices than the adapter ("devcon disable **" selects every device of the machine), so
+// then no command is built and false is returned.
+bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const DeviceSubId& subId) {
+    cmd[0] = L'\0';
+    if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
+    WideLine line(cmd, COMMAND_CHARS);
+    line.AddAscii("devcon ").AddAscii(verb).AddAscii(" *").AddAscii(subId.text).AddAscii("*");
+    return line.Fits();
+}
+
+// Starts one devcon command on the adapter; false only when it was built and did not start.
+bool RunDeviceCommand(const char* verb, const DeviceSubId& subId) {
+    wchar_t command[COMMAND_CHARS];
+    return !BuildDeviceCommand(command, verb, subId) || RunHidden(command);
+}
+
+// A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
+RunOutcome TraceUnsupported(OsCode code, const char* what) {
+    TraceLine(TAG_UNSUPPORTED "nothing is %s on version code %d%s", what, static_cast<int>(code),
+              code == OS_NEWER ? " without /newer" : "");
+    return RunOutcome::NotOnThisVersion;
+}
+
+RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection direction) {
+    ConnectionName connection;
+    if (!GetConnectionName(id, connection)) {
+        // An adapter without a connection key is known to netsh by its instance ID, a GUID in
+        // braces: ASCII, so each byte is the character.
+        WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
+    }
+    return TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
+}
+
+// The service takes the profiles up only across a disable and enable of the adapter. An enable
+// that never started leaves the adapter off, and a disable that never started may leave the
+// service to overwrite what was put back: either leaves the restore done only in part.
+RunOutcome RestoreWzcRoad(const InstanceId& adapter, const DeviceSubId& subId) {
+    unsigned long saved = 0;
+    if (CountSavedWzcProfiles(&saved) == ERROR_SUCCESS && saved == 0) {
+        // Nothing to put back: taking the adapter down for 13 seconds would only cost the user
+        // the network.
+        TraceLine(TAG_NO_PROFILES "the service key holds no Static# profile; nothing to restore");
+        return RunOutcome::NoProfiles;
+    }
+    bool devconStarted = RunDeviceCommand("disable", subId);
+    Sleep(PAUSE_AFTER_DISABLE_MS);
+    RunOutcome moved = RestoreWzcProfiles(adapter.text);
+    Sleep(PAUSE_BEFORE_ENABLE_MS);
+    if (!RunDeviceCommand("enable", subId)) devconStarted = false;
+    return devconStarted ? moved : RunOutcome::PartlyDone;
+}
+}  // namespace
+
+ProfileRoad ChooseRoad(OsCode windows, bool newer) {
+    OsCode code = CodeForProfileTransfer(windows, newer);
+    if (SavesThroughWzc(code)) return ProfileRoad{RoadKind::WzcStore, code};
+    if (SavesThroughNetsh(code)) return ProfileRoad{RoadKind::Netsh, code};
+    return ProfileRoad{RoadKind::NothingSaved, code};
+}
+
+RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter) {
+    switch (road.kind) {
+    case RoadKind::WzcStore:
+        return BackupWzcProfiles(adapter.text);
+    case RoadKind::Netsh:
+        return TransferThroughNetsh(adapter, road.code, WlanDirection::Export);
+    case RoadKind::NothingSaved:
+        break;
+    }
+    return TraceUnsupported(road.code, "saved");
+}
+
+RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const DeviceSubId& subId) {
+    switch (road.kind) {
+    case RoadKind::WzcStore:
+        return RestoreWzcRoad(adapter, subId);
+    case RoadKind::Netsh:
+        return TransferThroughNetsh(adapter, road.code, WlanDirection::Add);
+    case RoadKind::NothingSaved:
+        break;
+    }
+    return TraceUnsupported(road.code, "restored");
+}
+
+RunOutcome WaitRanOut(const ProfileRoad& road) {
+    return road.kind == RoadKind::NothingSaved ? RunOutcome::WaitedWithNoRoad : RunOutcome::WaitedInVain;
+}
