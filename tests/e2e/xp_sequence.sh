@@ -23,9 +23,10 @@ echo "backup after a killed one"
 e2e_run_tool /b /status "$E2E_PREFIX_HW"
 e2e_check "the backup ended with 0 (it saved the rest: $E2E_RUN_RC)" e2e_same "$E2E_RUN_RC" 0
 e2e_check "the interface key holds no profile" e2e_same "$(statics "$IFC" | wc -l)" 0
+# The two saved before are as the killed run left them; the third arrives as every move writes it.
 e2e_check "the service key holds the three, in order" e2e_same "$(statics "$E2E_SERVICE_KEY")" \
-"Static#0000 type=3 size=890 pattern=0+zeros
-Static#0001 type=3 size=890 pattern=1+zeros
+"Static#0000 type=3 size=700 pattern=0
+Static#0001 type=3 size=700 pattern=1
 Static#0002 type=3 size=890 pattern=2+zeros"
 
 echo "a network saved since, then another backup before any restore"
@@ -33,8 +34,8 @@ e2e_probe set-profiles "$IFC" 3 1 700
 e2e_run_tool /b /status "$E2E_PREFIX_HW"
 e2e_check "the second backup ended with 0 ($E2E_RUN_RC)" e2e_same "$E2E_RUN_RC" 0
 e2e_check "the new network went after the three, none written over" e2e_same "$(statics "$E2E_SERVICE_KEY")" \
-"Static#0000 type=3 size=890 pattern=0+zeros
-Static#0001 type=3 size=890 pattern=1+zeros
+"Static#0000 type=3 size=700 pattern=0
+Static#0001 type=3 size=700 pattern=1
 Static#0002 type=3 size=890 pattern=2+zeros
 Static#0003 type=3 size=890 pattern=3+zeros"
 
