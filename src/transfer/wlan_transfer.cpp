@@ -150,7 +150,8 @@ bool NamedForConnection(const wchar_t* name, const wchar_t* connectionName) {
 // Lists the files of `folder` that match `mask` (and, given `connectionName`, are named for that
 // connection) into `names`; ERROR_SUCCESS when the listing was read whole (no match is a whole
 // listing too).
-DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names, const wchar_t* connectionName = nullptr) {
+DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names,
+                  const wchar_t* connectionName = nullptr) {
     wchar_t pattern[TEXT_CHARS];
     WideLine line(pattern, TEXT_CHARS);
     line.Add(folder).AddAscii("\\").Add(mask);
@@ -388,8 +389,8 @@ void FinishAdd(const RunningAdd& add, DWORD waited, DWORD waitMs, WorkTally& tal
 // Builds and starts the add command for one file. False when it was refused; `process` is the
 // started add's handle, null when it was refused or did not start. `tally` counts a refusal or a
 // start that failed as left undone; how a started add ended is counted once it is read.
-bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName,
-                WorkTally& tally, HANDLE* process) {
+bool AddProfile(const wchar_t* folderPrefix, const wchar_t* fileName, const wchar_t* connectionName, WorkTally& tally,
+                HANDLE* process) {
     *process = NULL;
     const char* what = "netsh wlan add profile";
     if (HoldsQuote(fileName)) {
