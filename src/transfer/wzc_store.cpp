@@ -203,7 +203,7 @@ bool CloseUpSeries(HKEY key, const WzcSeries& series, char* stoppedAt) {
 }  // namespace
 
 bool WzcSeries::Holds(unsigned long index) const {
-    return index < WZC_SERIES_LIMIT && (taken[index / 8] & (1u << (index % 8))) != 0;
+    return index < WZC_SERIES_LIMIT && (taken[index / 8] & (1U << (index % 8))) != 0;
 }
 
 LSTATUS ListStaticProfiles(HKEY key, WzcSeries& series) {
@@ -220,7 +220,7 @@ LSTATUS ListStaticProfiles(HKEY key, WzcSeries& series) {
         if (rc != ERROR_SUCCESS) return rc;
         long index = StaticIndex(name);
         if (index < 0 || series.Holds(static_cast<unsigned long>(index))) continue;
-        series.taken[index / 8] = static_cast<unsigned char>(series.taken[index / 8] | (1u << (index % 8)));
+        series.taken[index / 8] = static_cast<unsigned char>(series.taken[index / 8] | (1U << (index % 8)));
         ++series.count;
     }
 }
@@ -266,17 +266,17 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
     // has: a series an earlier run cut is finished here, not taken for "no profiles".
     for (unsigned long index = 0; index < WZC_SERIES_LIMIT && whole; ++index) {
         if (!from.Holds(index)) continue;
-        char name[WZC_NAME_BYTES];
-        char destName[WZC_NAME_BYTES];
-        StaticName(index, name);
+        char fromName[WZC_NAME_BYTES];
+        char toName[WZC_NAME_BYTES];
+        StaticName(index, fromName);
         if (next >= WZC_SERIES_LIMIT) {
-            whole = Stop(name, stoppedAt);
+            whole = Stop(fromName, stoppedAt);
             break;
         }
-        StaticName(next, destName);
+        StaticName(next, toName);
         bool gone = false;
-        if (!MoveValue(source, name, dest.Get(), destName, data, offer, &gone)) {
-            whole = Stop(name, stoppedAt);
+        if (!MoveValue(source, fromName, dest.Get(), toName, data, offer, &gone)) {
+            whole = Stop(fromName, stoppedAt);
             break;
         }
         if (gone) continue;
