@@ -79,6 +79,7 @@ done
 figure native '\[ fault sweep \] ' \
   '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending'
 figure native '\[ wzc property \] ' '[1-9][0-9]* cases tried, each with a fault'
+figure native '\[ sequences \] ' '[1-9][0-9]* sequences over [1-9][0-9]* shapes, 0 losses, 0 wrong statuses'
 figure native 'clang-tidy: ' '0 findings'
 figure native 'cppcheck: ' '0 findings'
 figure native 'layers: ' '0 findings'

@@ -15,7 +15,7 @@ Unicode true
 
 ; ---- Change these for your adapter and your driver package ------------------------------------
 !ifndef HARDWARE_ID
-  !define HARDWARE_ID "USB\VID_0BDA&PID_8187"   ; your adapter's hardware ID, or how it starts
+  !define HARDWARE_ID "USB\VID_AAAA&PID_BBBB"   ; your adapter's hardware ID, or how it starts
 !endif
 !ifndef DRIVER_DIR
   !define DRIVER_DIR "..\driver"                 ; the folder of your driver package
@@ -58,8 +58,19 @@ Section "Driver"
   File /r "${DRIVER_DIR}\*.*"
 
   ; 1. Save the profiles. 0 saved, 1 to 3 nothing to save (go on), 4 and up: not all saved.
+  ; A program that could not be started sets the error flag and leaves the exit code variable as
+  ; it was: it is set to a failure first, so a tool that never ran never reads as "saved".
+  StrCpy $Saved "not started"
+  ClearErrors
   ExecWait '"$PLUGINSDIR\corvane.exe" /b /status /log ${HARDWARE_ID}' $Saved
+  ${If} ${Errors}
+    StrCpy $Saved "not started"
+  ${EndIf}
   FileWrite $Report "corvane /b: $Saved$\r$\n"
+  ${If} $Saved == "not started"
+    FileClose $Report
+    Abort "Driver not updated: corvane.exe could not be started, so no wireless profile was saved."
+  ${EndIf}
   ${If} $Saved >= 4
     ; Removing the adapter now would lose the profiles that were not saved.
     MessageBox MB_YESNO|MB_ICONEXCLAMATION "Not all wireless profiles could be saved (code $Saved).$\nUpdate the driver anyway?" /SD IDNO IDYES update_anyway
@@ -73,9 +84,17 @@ Section "Driver"
   ExecWait '"$PLUGINSDIR\devcon.exe" update "$INSTDIR\driver\${DRIVER_INF}" "${HARDWARE_ID}"'
 
   ; 3. Put the profiles back once the adapter is there again (corvane waits up to 91 s for it).
+  StrCpy $Restored "not started"
+  ClearErrors
   ExecWait '"$PLUGINSDIR\corvane.exe" /r /status /log ${HARDWARE_ID}' $Restored
+  ${If} ${Errors}
+    StrCpy $Restored "not started"
+  ${EndIf}
   FileWrite $Report "corvane /r: $Restored$\r$\n"
-  ${If} $Restored == 5
+  ${If} $Restored == "not started"
+    DetailPrint "corvane.exe could not be started: the saved profiles wait for corvane.exe /r."
+    StrCpy $Restored 4
+  ${ElseIf} $Restored == 5
     DetailPrint "The adapter did not come back within 91 s; a restart may be needed."
   ${ElseIf} $Restored >= 4
     DetailPrint "Not every wireless profile came back (code $Restored); see corvane.log."

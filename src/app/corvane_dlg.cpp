@@ -121,7 +121,12 @@ BOOL CCorvaneDlg::OnInitDialog() {
     m_ticks = 0;
 
     bool endNow = false;
-    if (ModeIs(m_request.mode, "/b")) {
+    bool works = verdict == LineVerdict::Taken && (ModeIs(m_request.mode, "/b") || ModeIs(m_request.mode, "/r"));
+    if (works && m_runLock.Take(RUN_LOCK_WAIT_MS) == RunLockOutcome::Busy) {
+        // The other run owns the keys and the folder; its status tells the installer what it did.
+        m_outcome = RunOutcome::Busy;
+        endNow = true;
+    } else if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
             m_outcome = BackUpProfiles(m_request.road, m_instanceId);

@@ -5,6 +5,7 @@
 #include "app/framework.h"
 #include "app/run_request.h"
 #include "discovery/adapter_lookup.h"
+#include "process/run_lock.h"
 #include "report/run_status.h"
 
 enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
@@ -33,6 +34,8 @@ public:
     LookupReport m_lastLookup;
 
     HICON m_icon;
+    // Held from the start of a backup or restore to the end of the dialog.
+    RunLock m_runLock;
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR timerId);

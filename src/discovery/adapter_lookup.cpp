@@ -55,6 +55,13 @@ LSTATUS EnumSubkey(HKEY key, DWORD index, char* name) {
 // ordinary; any other error leaves the lookup unsure whether the adapter was there.
 bool HidesAnEntry(LSTATUS status) { return status != ERROR_FILE_NOT_FOUND && status != ERROR_MORE_DATA; }
 
+// A driver key of the class is named by four decimal digits ("0007").
+bool NamedLikeADriverKey(const char* name) {
+    for (int i = 0; i < 4; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return name[4] == '\0';
+}
+
 // Joins the parts with backslashes. False when the path would not fit in MAX_PATH bytes; such
 // a subkey is passed over like one that cannot be opened.
 bool ComposePath(char* path, const char* base, const char* name, const char* tail) {
@@ -100,6 +107,9 @@ bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupR
         }
         if (!ComposePath(path, ADAPTER_CLASS_KEY, name, nullptr)) continue;
         status = subkey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
+        // Only the four-digit subkeys are adapters. Windows keeps others beside them that only
+        // SYSTEM may open ("Properties"); one of those hides no adapter.
+        if (status != ERROR_SUCCESS && !NamedLikeADriverKey(name)) continue;
         if (status == ERROR_SUCCESS) status = ReadText(subkey.Get(), "MatchingDeviceId", value);
         if (status != ERROR_SUCCESS || !MatchesPrefix(value, prefix.text)) {
             if (status != ERROR_SUCCESS && HidesAnEntry(status) && unseen == ERROR_SUCCESS) unseen = status;

@@ -1,6 +1,6 @@
-// Starts devcon or netsh with their console hidden. Only the backup's export is waited for (it
-// must have finished before the installer removes the adapter); every other child is forgotten,
-// and nothing a child did is ever read. The only record of a start is its two trace lines.
+// Starts devcon or netsh with their console hidden. The backup's export is waited for (it must have
+// finished before the installer removes the adapter), and a restore's adds are kept so that their
+// exit codes are read; devcon is never waited for. The record of a start is its two trace lines.
 #include "process/run_hidden.h"
 
 #include <cstdio>
@@ -64,6 +64,12 @@ bool StartHidden(wchar_t* cmdLine, HANDLE* processOut) {
 }  // namespace
 
 bool RunHidden(wchar_t* cmdLine) { return StartHidden(cmdLine, NULL); }
+
+HANDLE RunHiddenKept(wchar_t* cmdLine) {
+    HANDLE process = NULL;
+    StartHidden(cmdLine, &process);
+    return process;
+}
 
 bool RunHiddenAndWait(wchar_t* cmdLine, DWORD maxWaitMs, bool redirectionOff) {
     HANDLE process = NULL;

@@ -6,6 +6,9 @@
 
 // Starts the command and never waits for it. True when it was started.
 bool RunHidden(wchar_t* cmdLine);
+// Starts the command like RunHidden and hands back its process handle, which the caller waits
+// for and closes; null when it did not start.
+HANDLE RunHiddenKept(wchar_t* cmdLine);
 // Starts the command, then waits until it has ended, but at most `maxWaitMs`; a command still
 // running then is left to run and traced as "[Timeout]...", and one that ended with an exit code
 // other than 0 as "[Exit code]...". True when it was started, ended within the wait and exited 0.

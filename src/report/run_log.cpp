@@ -45,8 +45,11 @@ bool OpenRunLog(LogNotice& notice) {
         return Notice(notice, "could not be found", error != 0 ? error : ERROR_INSUFFICIENT_BUFFER);
     for (size_t i = 0; i < sizeof LOG_NAME; ++i) path[dirLength + i] = static_cast<wchar_t>(LOG_NAME[i]);
     // Appending only: no write of this run can land on what earlier runs wrote. Readers may look
-    // while the run writes; a program that holds it open for writing keeps it from us.
-    g_log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // while the run writes, and so may a second run append, one whole line per write, while it
+    // waits for this one to end; a program that holds it open without sharing it for writing keeps
+    // it from us.
+    g_log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_log == INVALID_HANDLE_VALUE) return Notice(notice, "could not be opened", GetLastError());
     return true;
 }

@@ -20,6 +20,8 @@ RunStatus StatusOf(RunOutcome outcome) {
         return STATUS_GAVE_UP;
     case RunOutcome::Refused:
         return STATUS_REFUSED;
+    case RunOutcome::Busy:
+        return STATUS_BUSY;
     }
     return STATUS_INCOMPLETE;
 }
@@ -40,6 +42,8 @@ const char* StatusMeaning(RunStatus status) {
         return "gave up: the adapter did not come back in time";
     case STATUS_REFUSED:
         return "the command line was refused";
+    case STATUS_BUSY:
+        return "another run of the tool was still going; nothing was done";
     }
     return "unknown";
 }

@@ -12,7 +12,8 @@ enum RunStatus {
     STATUS_NOT_ON_THIS_VERSION = 3,  // nothing is saved on this Windows (8 and later without /newer)
     STATUS_INCOMPLETE = 4,           // the work was done only in part, or could not be done
     STATUS_GAVE_UP = 5,              // a restore: the adapter did not come back in time
-    STATUS_REFUSED = 6               // the command line was refused
+    STATUS_REFUSED = 6,              // the command line was refused
+    STATUS_BUSY = 7                  // another run of the tool was still going: nothing was done
 };
 
 // How a run ended. Every way of ending has its own value, even where two share a status, so that
@@ -28,7 +29,8 @@ enum class RunOutcome {
     TimersNotSet,      // a restore: its timers could not be set, so it could not wait for the adapter
     WaitedInVain,      // a restore: the adapter did not come back, or its device did not open, in time
     WaitedWithNoRoad,  // a restore on a version with no way of saving: it waited, and would have moved nothing
-    Refused            // the command line was refused
+    Refused,           // the command line was refused
+    Busy               // another run was still going when the wait for it ended: nothing was done
 };
 
 RunStatus StatusOf(RunOutcome outcome);

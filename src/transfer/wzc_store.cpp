@@ -1,8 +1,10 @@
 // Moves the "Static#" profile values of Windows XP's Wireless Zero Configuration service between
 // an adapter's interface key and the service key. These values are the user's saved networks,
-// keys included, so the one rule that shapes everything here: a value is deleted at its source
-// only after it has been written at its destination, and a move stops at the first thing that
-// goes wrong, so the series always stands whole in one place or the other.
+// keys included, so the rules that shape everything here: a value is deleted at its source only
+// after it has been written at its destination; a value already at the destination is never
+// written over (moved values go after it); and a move takes every profile value the source holds,
+// whatever its index, so that what an earlier run left behind, killed or stopped half-way, is
+// finished by the next one rather than taken for "no profiles".
 #include "transfer/wzc_store.h"
 
 #include <cstdio>
@@ -118,54 +120,188 @@ RunOutcome RestoreWzcProfiles(const char* instanceId) {
     return MovedOutcome(moved, "[No profiles]the service key holds no Static# profile; nothing to restore");
 }
 
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt, unsigned long* moved) {
-    if (moved != nullptr) *moved = 0;
+namespace {
+
+// Reads one profile value into `data` (WZC_PROFILE_BYTES), zero-filled past its length. The size
+// offered starts at 1 and carries over from one value to the next in `offer`, growing only on
+// ERROR_MORE_DATA: this is the read pattern stored backups were made with, and a series of
+// equal-sized values is then read in one call each. ERROR_MORE_DATA when the value does not fit.
+LSTATUS ReadProfile(HKEY key, const char* name, BYTE* data, DWORD& offer) {
+    LSTATUS rc = ERROR_MORE_DATA;
+    for (int reads = 0; rc == ERROR_MORE_DATA; ++reads) {
+        // Never offer more room than the buffer has: a value that does not fit stays where it is.
+        if (offer > WZC_PROFILE_BYTES || reads == MAX_READS_PER_VALUE) return ERROR_MORE_DATA;
+        DWORD size = offer;
+        rc = RegQueryValueExA(key, name, nullptr, nullptr, data, &size);
+        if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) offer = size;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    if (offer > WZC_PROFILE_BYTES) return ERROR_MORE_DATA;  // a length no read of ours could have produced
+    // The buffer still holds the tail of any longer value read before this one; that tail is
+    // another network's data and must not travel with this value.
+    memset(data + offer, 0, WZC_PROFILE_BYTES - offer);
+    return ERROR_SUCCESS;
+}
+
+// Writes one profile, always the full buffer: the service and earlier backups expect values of
+// this size.
+bool WriteProfile(HKEY key, const char* name, const BYTE* data) {
+    return RegSetValueExA(key, name, 0, REG_BINARY, data, WZC_PROFILE_BYTES) == ERROR_SUCCESS;
+}
+
+// Moves one value to another name, in the same key or another: written first, deleted after, so
+// that a run killed in between leaves it in both places and never in none. A value that is gone
+// by the time it is read has nothing to move: `*gone` says so.
+bool MoveValue(HKEY from, const char* fromName, HKEY to, const char* toName, BYTE* data, DWORD& offer, bool* gone) {
+    *gone = false;
+    LSTATUS rc = ReadProfile(from, fromName, data, offer);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        *gone = true;
+        return true;
+    }
+    if (rc != ERROR_SUCCESS) return false;
+    // The name must be free: whatever a listing missed, no profile is ever written over.
+    if (RegQueryValueExA(to, toName, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND) return false;
+    if (!WriteProfile(to, toName, data)) return false;
+    // Not deleted: the value now stands in both places, which loses nothing; going on would move
+    // later values past one that did not leave.
+    return RegDeleteValueA(from, fromName) == ERROR_SUCCESS;
+}
+
+// The destination key of a move: the service key, or the interface key of the given adapter.
+bool DestinationPath(const char* destInstanceId, char (&path)[TEXT_BYTES]) {
+    memset(path, 0, sizeof path);
+    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
+                           : snprintf(path, sizeof path, "%s", SERVICE_KEY);
+    return n >= 0 && n < static_cast<int>(sizeof path);
+}
+
+// Gives the values of a series consecutive indexes from Static#0000 on, in their order. The
+// service reads an interface key's series from #0000 up to the first missing index, so a series
+// cut by a move that stopped would hide every profile behind the cut.
+bool CloseUpSeries(HKEY key, const WzcSeries& series, char* stoppedAt) {
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
-    // The size offered starts at 1 and carries over from one value to the next, growing only on
-    // ERROR_MORE_DATA: this is the read pattern stored backups were made with, and a series of
-    // equal-sized values is then read in one call each.
     DWORD offer = 1;
-
-    for (unsigned long index = 0;; ++index) {
-        char name[WZC_NAME_BYTES];
-        int n = snprintf(name, sizeof name, "Static#%04lu", index);
-        if (n < 0 || n >= static_cast<int>(sizeof name)) return true;  // past any series: 10,000 values
-
-        LSTATUS rc = ERROR_MORE_DATA;
-        for (int reads = 0; rc == ERROR_MORE_DATA; ++reads) {
-            // Never offer more room than the buffer has: a value that does not fit stays where
-            // it is, and so do all after it, so no gap opens in the series at either end.
-            if (offer > sizeof data || reads == MAX_READS_PER_VALUE) return Stop(name, stoppedAt);
-            DWORD size = offer;
-            rc = RegQueryValueExA(source, name, nullptr, nullptr, data, &size);
-            if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) offer = size;
+    unsigned long rank = 0;
+    for (unsigned long index = 0; index < WZC_SERIES_LIMIT; ++index) {
+        if (!series.Holds(index)) continue;
+        if (index != rank) {
+            char from[WZC_NAME_BYTES];
+            char to[WZC_NAME_BYTES];
+            StaticName(index, from);
+            StaticName(rank, to);
+            bool gone = false;
+            if (!MoveValue(key, from, key, to, data, offer, &gone)) return Stop(from, stoppedAt);
+            if (gone) continue;
         }
-        if (rc == ERROR_FILE_NOT_FOUND) return true;  // the end of the series
-        if (rc != ERROR_SUCCESS) return Stop(name, stoppedAt);
-        if (offer > sizeof data) return Stop(name, stoppedAt);  // a length no read of ours could have produced
+        ++rank;
+    }
+    return true;
+}
 
-        // The buffer still holds the tail of any longer value read before this one; that tail is
-        // another network's data and must not travel with this value.
-        memset(data + offer, 0, sizeof data - offer);
+}  // namespace
 
-        if (!WriteStaticProfile(name, destInstanceId, data)) return Stop(name, stoppedAt);
-        // Not deleted: the value now stands in both places, which loses nothing; going on would
-        // move later values past one that did not leave.
-        if (RegDeleteValueA(source, name) != ERROR_SUCCESS) return Stop(name, stoppedAt);
+bool WzcSeries::Holds(unsigned long index) const {
+    return index < WZC_SERIES_LIMIT && (taken[index / 8] & (1U << (index % 8))) != 0;
+}
+
+LSTATUS ListStaticProfiles(HKEY key, WzcSeries& series) {
+    memset(&series, 0, sizeof series);
+    for (DWORD position = 0;; ++position) {
+        // One byte more than any profile's name needs: a longer name answers "more data" and is
+        // passed over, as it is no profile's.
+        char name[WZC_NAME_BYTES + 1];
+        memset(name, 0, sizeof name);
+        DWORD chars = sizeof name;
+        LSTATUS rc = RegEnumValueA(key, position, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) return rc;
+        long index = StaticIndex(name);
+        if (index < 0 || series.Holds(static_cast<unsigned long>(index))) continue;
+        series.taken[index / 8] = static_cast<unsigned char>(series.taken[index / 8] | (1U << (index % 8)));
+        ++series.count;
+    }
+}
+
+long StaticIndex(const char* name) {
+    if (!MatchesPrefix(name, "Static#")) return -1;
+    long index = 0;
+    for (int i = 7; i < 11; ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        index = index * 10 + (name[i] - '0');
+    }
+    return name[11] == '\0' ? index : -1;
+}
+
+void StaticName(unsigned long index, char (&name)[WZC_NAME_BYTES]) {
+    // At most four digits: always fits.
+    (void)snprintf(name, sizeof name, "Static#%04lu", index % WZC_SERIES_LIMIT);
+}
+
+bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt, unsigned long* moved) {
+    if (moved != nullptr) *moved = 0;
+    if (stoppedAt != nullptr) stoppedAt[0] = '\0';
+    WzcSeries from;
+    if (ListStaticProfiles(source, from) != ERROR_SUCCESS) return false;
+    char path[TEXT_BYTES];
+    if (!DestinationPath(destInstanceId, path)) return false;
+    ScopedKey dest;
+    if (dest.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
+
+    // What the destination already holds is the only copy of those profiles (an earlier backup
+    // not yet restored, or the networks a reinstalled adapter already has): the moved values go
+    // after them, never over them. Its series is closed up first, so "after" is its length.
+    WzcSeries to;
+    if (ListStaticProfiles(dest.Get(), to) != ERROR_SUCCESS) return false;
+    if (!CloseUpSeries(dest.Get(), to, nullptr)) return false;
+
+    BYTE data[WZC_PROFILE_BYTES];
+    memset(data, 0, sizeof data);
+    DWORD offer = 1;
+    unsigned long next = to.count;
+    bool whole = true;
+    // Every index the source holds, in order, wherever the series starts and whatever gaps it
+    // has: a series an earlier run cut is finished here, not taken for "no profiles".
+    for (unsigned long index = 0; index < WZC_SERIES_LIMIT && whole; ++index) {
+        if (!from.Holds(index)) continue;
+        char fromName[WZC_NAME_BYTES];
+        char toName[WZC_NAME_BYTES];
+        StaticName(index, fromName);
+        if (next >= WZC_SERIES_LIMIT) {
+            whole = Stop(fromName, stoppedAt);
+            break;
+        }
+        StaticName(next, toName);
+        bool gone = false;
+        if (!MoveValue(source, fromName, dest.Get(), toName, data, offer, &gone)) {
+            whole = Stop(fromName, stoppedAt);
+            break;
+        }
+        if (gone) continue;
+        ++next;
         if (moved != nullptr) ++*moved;
     }
+    return whole;
+}
+
+LSTATUS CountSavedWzcProfiles(unsigned long* count) {
+    *count = 0;
+    ScopedKey service;
+    LSTATUS rc = service.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_READ);
+    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    WzcSeries saved;
+    rc = ListStaticProfiles(service.Get(), saved);
+    *count = saved.count;
+    return rc;
 }
 
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
     char path[TEXT_BYTES];
-    memset(path, 0, sizeof path);
-    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
-                           : snprintf(path, sizeof path, "%s", SERVICE_KEY);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
-
+    if (!DestinationPath(destInstanceId, path)) return false;
     ScopedKey dest;
     if (dest.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
-    // Always the full buffer: the service and earlier backups expect profile values of this size.
-    return RegSetValueExA(dest.Get(), valueName, 0, REG_BINARY, data, WZC_PROFILE_BYTES) == ERROR_SUCCESS;
+    return WriteProfile(dest.Get(), valueName, data);
 }

@@ -4,17 +4,34 @@
 #include "platform/win32.h"
 #include "report/run_status.h"
 
-enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15 };
+enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15, WZC_SERIES_LIMIT = 10000 };
+
+// Which of Static#0000 to Static#9999 one key holds.
+struct WzcSeries {
+    unsigned char taken[WZC_SERIES_LIMIT / 8];
+    unsigned long count;
+    bool Holds(unsigned long index) const;
+};
 
 // Each traces what it left undone, or that there was nothing to move, and says so in its outcome:
 // done, no profiles, or partly done.
 RunOutcome BackupWzcProfiles(const char* instanceId);
 RunOutcome RestoreWzcProfiles(const char* instanceId);
-// Moves the series found at `source` to the service key (destInstanceId null) or to the
-// interface key of destInstanceId. True when the whole series moved; otherwise the move stopped
-// at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null), which stays at the source
-// with every value after it. `moved`, when given, counts the values that left the source.
+// How many profiles the service key holds for a restore (0 when it has no key); the error that
+// kept the key from being listed otherwise.
+LSTATUS CountSavedWzcProfiles(unsigned long* count);
+// Moves every profile value found at `source`, whatever index it has, to the service key
+// (destInstanceId null) or to the interface key of destInstanceId, in index order after the
+// values the destination already holds (never over one of them). True when every value moved;
+// otherwise the move stopped at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null;
+// empty when a key could not be read), which stays at the source with every value after it.
+// `moved`, when given, counts the values that left the source.
 bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt = nullptr,
                         unsigned long* moved = nullptr);
+// Lists the key's profile values; ERROR_SUCCESS or the error that cut the listing.
+LSTATUS ListStaticProfiles(HKEY key, WzcSeries& series);
+// The index of a value named "Static#" and four digits (the letters in any case), else -1.
+long StaticIndex(const char* name);
+void StaticName(unsigned long index, char (&name)[WZC_NAME_BYTES]);
 // Writes one profile value, 890 bytes of REG_BINARY; true when it was written.
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data);

@@ -17,7 +17,9 @@
 //                                                   (';' between names; default CorvaneHome and
 //                                                   CorvaneOffice) when X is an existing folder;
 //                                                   outcome "exported=N", N the files written
-//   wlan add profile filename="F" interface="Y"    outcome "file=exists" or "file=missing"
+//   wlan add profile filename="F" interface="Y"    outcome "file=exists" or "file=missing", or
+//                                                   "file=refused" when F holds the text of
+//                                                   CORVANE_NETSH_FAIL_ADD
 // The outcome goes in a second line, "<ms>\t<command line>\t<outcome>", once the double has acted:
 // a line with two fields is a start, a line with three is what that start did. A command that
 // could not do its work ("exported=0", "file=missing") ends with exit code 1, as netsh's does.
@@ -215,6 +217,11 @@ const char* ActAsNetsh(const wchar_t* commandLine) {
         return outcome;
     }
     if (wcsstr(commandLine, L"wlan add profile") != NULL && QuotedValue(commandLine, L"filename=\"", value, MAX_PATH)) {
+        // CORVANE_NETSH_FAIL_ADD: an add whose file name holds this text fails as netsh's does
+        // for a file it cannot take (exit code 1).
+        wchar_t failing[MAX_PATH];
+        DWORD n = GetEnvironmentVariableW(L"CORVANE_NETSH_FAIL_ADD", failing, MAX_PATH);
+        if (n != 0 && n < MAX_PATH && wcsstr(value, failing) != NULL) return "file=refused";
         DWORD attributes = GetFileAttributesW(value);
         if (attributes == INVALID_FILE_ATTRIBUTES) return "file=missing";
         if (QuotedValue(commandLine, L"interface=\"", interfaceName, MAX_PATH)) AddToWlanService(value, interfaceName);
@@ -283,7 +290,9 @@ int Act(const wchar_t* commandLine) {
         const char* outcome = ActAsNetsh(commandLine);
         if (outcome != NULL) Record(commandLine, outcome);
         // As netsh does, a command that could not do its work ends with 1.
-        if (outcome != NULL && (strcmp(outcome, "exported=0") == 0 || strcmp(outcome, "file=missing") == 0)) return 1;
+        if (outcome != NULL && (strcmp(outcome, "exported=0") == 0 || strcmp(outcome, "file=missing") == 0 ||
+                                strcmp(outcome, "file=refused") == 0))
+            return 1;
     }
     return 0;
 }

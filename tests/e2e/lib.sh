@@ -297,7 +297,7 @@ e2e_finish() {
 
 # The hardware ID the examples are written for: the simulated adapter takes it, so that the examples
 # run exactly as shipped.
-E2E_EXAMPLE_HW='USB\VID_0BDA&PID_8187'
+E2E_EXAMPLE_HW='USB\VID_AAAA&PID_BBBB'
 
 # The adapter of an example run, installed and with its profiles: three WZC profiles on Windows XP;
 # on Vista and later the netsh double exports two profile files.

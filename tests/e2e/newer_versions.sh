@@ -39,7 +39,7 @@ for version in win8 win10; do
   start=$E2E_RUN_START
   e2e_wait_starts 2 "$start"
   expected_backup="devcon rescan
-netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
+netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$E2E_CONNECTION\""
   e2e_check "$version /b /newer: ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_SLACK_MS))
   e2e_check "$version /b /newer: rescan, then one export into ProfileBackup for the connection" \
     e2e_same "$(traced_since "$mark")" "$expected_backup"

@@ -24,7 +24,7 @@ cd "$downloads" || exit 1
 e2e_run_tool /b "$E2E_PREFIX_HW"
 e2e_wait_starts 2 "$E2E_RUN_START"
 expected="devcon rescan
-netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
+netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$E2E_CONNECTION\""
 e2e_check "the trace shows both command lines unchanged" e2e_same "$(e2e_traced_commands)" "$expected"
 e2e_check "both started" e2e_same "$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 2
 e2e_check "devcon beside the tool ran" test -f "$E2E_APP/devcon.exe.ran"

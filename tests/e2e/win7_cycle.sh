@@ -18,7 +18,7 @@ e2e_run_tool /b "$E2E_PREFIX_HW"
 backup_start=$E2E_RUN_START
 e2e_wait_starts 2 "$backup_start"
 expected_backup="devcon rescan
-netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\" interface=\"$E2E_CONNECTION\""
+netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$E2E_CONNECTION\""
 e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_SLACK_MS))
 e2e_check "backup started rescan, then one export into ProfileBackup for the connection" e2e_same "$(e2e_traced_commands)" "$expected_backup"
 e2e_check "the doubles were started with exactly those command lines" e2e_same "$(e2e_commands_since "$backup_start" | cut -d' ' -f2- | sort)" "$(echo "$expected_backup" | sort)"

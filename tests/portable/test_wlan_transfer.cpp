@@ -135,13 +135,13 @@ protected:
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
     EXPECT_EQ(Run("/b"), RunOutcome::Done);
 
-    const std::vector<std::string> expected = {
-        Traced("netsh wlan export profile folder=\"" + folder_ + "\" interface=\"Wireless Network Connection\"")};
+    const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
+                                                      "\\Exporting\" interface=\"Wireless Network Connection\"")};
     EXPECT_EQ(Started(), expected);
 #ifndef _WIN32
     EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(winsim::Processes().at(0).cmdLine,
-              "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" "
+              "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\\Exporting\" "
               "interface=\"Wireless Network Connection\"");
 #endif
 }
@@ -218,7 +218,7 @@ TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
     EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     const std::vector<std::string> expected = {
-        "netsh wlan export profile folder=\"D:\\ProfileBackup\" interface=\"Wireless Network Connection\"",
+        "netsh wlan export profile folder=\"D:\\ProfileBackup\\Exporting\" interface=\"Wireless Network Connection\"",
         "netsh wlan add profile filename=\"D:\\ProfileBackup\\a.xml\" interface=\"Wireless Network Connection\""};
     EXPECT_EQ(Started(), expected);
 }

@@ -118,13 +118,15 @@ protected:
 struct SeriesCase {
     const char* what;
     std::vector<std::pair<int, size_t>> source;  // index and size of each value put in the interface key
-    std::vector<int> moved;                      // the indexes that must arrive in the service key
+    std::vector<int> moved;  // the indexes that must leave, in the order they arrive from Static#0000 on
 };
 
 const SeriesCase kSeriesCases[] = {
     {"three values", {{0, 120}, {1, 300}, {2, 890}}, {0, 1, 2}},
-    {"no Static#0000", {{1, 100}}, {}},
-    {"a gap stops the series", {{0, 100}, {1, 100}, {3, 100}}, {0, 1}},
+    // A series an earlier run cut is finished, and arrives closed up.
+    {"no Static#0000", {{1, 100}}, {1}},
+    {"a gap", {{0, 100}, {1, 100}, {3, 100}}, {0, 1, 3}},
+    {"only high indexes", {{7, 100}, {12, 200}}, {7, 12}},
     {"a short first value is padded with zeros", {{0, 500}}, {0}},
     {"a short value after a long one carries none of its bytes", {{0, 880}, {1, 500}}, {0, 1}},
     {"an empty value, then one read with no room offered", {{0, 0}, {1, 64}}, {0, 1}},
@@ -144,22 +146,22 @@ TEST_P(WzcSeries, BackupMovesTheSeriesAndNothingElse) {
 
     for (const Entry& e : entries) {
         std::string name = StaticName(e.index);
-        bool moved = std::find(c.moved.begin(), c.moved.end(), e.index) != c.moved.end();
+        auto arrival = std::find(c.moved.begin(), c.moved.end(), e.index);
         Bytes atService, atInterface;
         DWORD type = REG_NONE;
-        bool inService = GetBytes(kService, name, &atService, &type);
         bool inInterface = GetBytes(Interface(kAdapter), name, &atInterface);
-        if (moved) {
+        if (arrival != c.moved.end()) {
+            std::string arrived = StaticName(static_cast<int>(arrival - c.moved.begin()));
             EXPECT_FALSE(inInterface) << name << " left at the source";
-            ASSERT_TRUE(inService) << name << " did not arrive";
+            ASSERT_TRUE(GetBytes(kService, arrived, &atService, &type)) << name << " did not arrive as " << arrived;
             EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type) << name;
             EXPECT_EQ(Padded(e.bytes), atService) << name << ": its bytes followed by zeros, 890 in all";
         } else {
-            EXPECT_FALSE(inService) << name << " moved";
             ASSERT_TRUE(inInterface) << name << " lost";
             EXPECT_EQ(e.bytes, atInterface) << name << " changed at the source";
         }
     }
+    EXPECT_FALSE(HasValue(kService, StaticName(static_cast<int>(c.moved.size())))) << "more arrived than left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, WzcSeries, ::testing::ValuesIn(kSeriesCases),
@@ -221,17 +223,22 @@ TEST_F(WzcStore, AnEmptyInstanceIdMovesNothing) {
 
 // ---- Backups and restores over time ---------------------------------------------------------------
 
-TEST_F(WzcStore, AnExistingDestinationValueIsReplaced) {
-    SetBinary(kService, "Static#0000", Profile(890, 99));
+// What the destination holds is the only copy of those networks: a backup before the last one was
+// restored, or a network the reinstalled adapter already has. Moved values go after them.
+TEST_F(WzcStore, AnExistingDestinationValueIsKeptAndTheMovedOneGoesAfterIt) {
+    Bytes earlier = Profile(890, 99);
+    SetBinary(kService, "Static#0000", earlier);
     Bytes b = Profile(300, 1);
     SetBinary(Interface(kAdapter), "Static#0000", b);
     BackupWzcProfiles(kAdapter);
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
+    EXPECT_EQ(earlier, got);
+    ASSERT_TRUE(GetBytes(kService, "Static#0001", &got));
     EXPECT_EQ(Padded(b), got);
 }
 
-TEST_F(WzcStore, ABackupOverAnOlderOneKeepsItsTailAndARestoreMovesAll) {
+TEST_F(WzcStore, ABackupOverAnOlderOneKeepsAllOfItAndARestoreMovesAllAfterWhatTheAdapterHas) {
     std::vector<Entry> old = PutSeries(kService, {{0, 700}, {1, 700}, {2, 700}, {3, 650}, {4, 600}});
     std::vector<Entry> fresh;
     for (int i = 0; i < 3; ++i) {
@@ -241,20 +248,21 @@ TEST_F(WzcStore, ABackupOverAnOlderOneKeepsItsTailAndARestoreMovesAll) {
 
     BackupWzcProfiles(kAdapter);
     Bytes got;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(GetBytes(kService, StaticName(i), &got));
-        EXPECT_EQ(Padded(fresh[i].bytes), got) << "index " << i << " replaced";
-    }
-    for (int i = 3; i < 5; ++i) {
-        ASSERT_TRUE(GetBytes(kService, StaticName(i), &got));
-        EXPECT_EQ(old[i].bytes, got) << "index " << i << " kept";
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(GetBytes(kService, StaticName(i), &got)) << i;
+        EXPECT_EQ(i < 5 ? old[i].bytes : Padded(fresh[i - 5].bytes), got) << "index " << i;
     }
 
+    // The reinstalled adapter already knows one network: it stays first.
+    Bytes own = Profile(890, 77);
+    SetBinary(Interface(kAdapter), "Static#0000", own);
     RestoreWzcProfiles(kAdapter);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(GetBytes(Interface(kAdapter), "Static#0000", &got));
+    EXPECT_EQ(own, got);
+    for (int i = 0; i < 8; ++i) {
         EXPECT_FALSE(HasValue(kService, StaticName(i))) << i;
-        ASSERT_TRUE(GetBytes(Interface(kAdapter), StaticName(i), &got)) << i;
-        EXPECT_EQ(Padded(i < 3 ? fresh[i].bytes : old[i].bytes), got) << i;
+        ASSERT_TRUE(GetBytes(Interface(kAdapter), StaticName(i + 1), &got)) << i;
+        EXPECT_EQ(i < 5 ? Padded(old[i].bytes) : Padded(fresh[i - 5].bytes), got) << i;
     }
 }
 

@@ -38,6 +38,8 @@ inline void InstallAdapter(bool deviceOpens = true, const char* connection = "Wi
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, Ifc().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
     if (deviceOpens) winsim::AddDevice(std::string("\\\\.\\") + kGuid);
+    // As on Windows, the class key holds a subkey that only SYSTEM may open.
+    winsim::MakeSystemOnly(HKEY_LOCAL_MACHINE, std::string(kClassKey) + "\\Properties");
 }
 
 // The one line of a netsh run on a machine without the WLAN API (winsim's default: a test puts

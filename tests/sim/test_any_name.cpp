@@ -45,11 +45,11 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
     RunTool(std::string("/b ") + kPrefix);
 
     const std::string folder = kToolDir + "\\ProfileBackup";
-    ASSERT_EQ(Commands(),
-              (std::vector<std::string>{
-                  "devcon rescan",
-                  "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + kConnectionName + "\"",
-              }));
+    ASSERT_EQ(Commands(), (std::vector<std::string>{
+                              "devcon rescan",
+                              "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" +
+                                  kConnectionName + "\"",
+                          }));
     EXPECT_EQ(winsim::Processes()[0].image, kToolDir + "\\devcon.exe") << "devcon from the tool's own folder";
     EXPECT_TRUE(winsim::FileExists(folder)) << "the missing folder was made where netsh writes";
     EXPECT_EQ(Lines(viewer_), (std::vector<std::string>{
@@ -58,7 +58,7 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
                                   "result=1 ret=0",
                                   "[Created]the profile folder " + kToolDirAnsi + "\\ProfileBackup, which was missing",
                                   "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
-                                      "\\ProfileBackup\" interface=\"" + kConnectionAnsi + "\"",
+                                      "\\ProfileBackup\\Exporting\" interface=\"" + kConnectionAnsi + "\"",
                                   "result=1 ret=0",
                                   NoOrderLine(kConnectionAnsi),
                               }));
@@ -110,9 +110,9 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         SetWindows(6, 1);
         InstallAdapter();
         HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
-        // "D:\" and the letters and "\ProfileBackup" make the folder path.
+        // "D:\" and the letters and "\ProfileBackup\Exporting\*.xml" make the export's search pattern.
         std::string dir = "D:\\";
-        for (size_t i = 0; i < chars - 3 - 14; ++i) dir += letter;
+        for (size_t i = 0; i < chars - 3 - 30; ++i) dir += letter;
         winsim::AddDirectory(dir);
         winsim::SetModuleFileName(dir + "\\t.exe");
         RunTool(std::string("/b ") + kPrefix);
@@ -121,8 +121,8 @@ TEST_F(AnyName, LimitsCountCharactersNotBytes) {
         bool refused = false;
         for (const std::string& line : Lines(viewer))
             refused = refused || line ==
-                                     "[Refused]netsh wlan export profile: the folder path would be 260 "
-                                     "characters, more than 259";
+                                     "[Refused]netsh wlan export profile: the export folder's search pattern "
+                                     "would be 260 characters, more than 259";
         EXPECT_EQ(refused, chars == 260u);
     }
 }
@@ -137,7 +137,7 @@ TEST_F(AnyName, TraceUnderAUtf8CodePageCarriesTheNamesWhole) {
     RunTool(std::string("/b ") + kPrefix);
     std::vector<std::string> lines = Lines(viewer_);
     const std::string start = "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDir +
-                              "\\ProfileBackup\" interface=\"" + kConnectionName + "\"";
+                              "\\ProfileBackup\\Exporting\" interface=\"" + kConnectionName + "\"";
     EXPECT_NE(std::find(lines.begin(), lines.end(), start), lines.end());
 }
 

@@ -527,6 +527,9 @@ const std::map<std::string, const char*> kReviewedNoEffect = {
      "the tool closes each process, thread and device handle when done with it and reads nothing "
      "from the answer; the handle is gone either way"},
     {"RegCloseKey", "every key is closed when done with, and nothing is read from the answer"},
+    {"ReleaseMutex",
+     "the run's lock is let go at its very end, and closing its handle lets it go all the same; a "
+     "later run would take it as abandoned, which no single run can show"},
     {"FindClose", "the listing has been read to its end when the search is closed"},
     {"GetVersionExA",
      "a refused long record is asked again with the short one, which gives every version its "

@@ -15,8 +15,8 @@ using namespace simtest;
 namespace {
 
 const char kFolder[] = "C:\\Program Files\\Corvane\\ProfileBackup";
-const std::string kExport =
-    std::string("netsh wlan export profile folder=\"") + kFolder + "\" interface=\"Wireless Network Connection\"";
+const std::string kExport = std::string("netsh wlan export profile folder=\"") + kFolder +
+                            "\\Exporting\" interface=\"Wireless Network Connection\"";
 
 std::string Add(const char* file) {
     return std::string("netsh wlan add profile filename=\"") + kFolder + "\\" + file +

@@ -13,7 +13,7 @@ using namespace simtest;
 namespace {
 
 const std::string kExport =
-    "netsh wlan export profile folder=\"" + kBackupFolder + "\" interface=\"Wireless Network Connection\"";
+    "netsh wlan export profile folder=\"" + kBackupFolder + "\\Exporting\" interface=\"Wireless Network Connection\"";
 
 class ProfileFolder : public WholeRunTest {
 protected:

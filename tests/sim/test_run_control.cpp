@@ -83,11 +83,12 @@ TEST_F(RunControl, Windows7BackupExportsThroughNetshAndEnds) {
     SetWindows(6, 1);
     InstallAdapter();
     EXPECT_EQ(RunTool(std::string("/b ") + kPrefix), 0);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{
-                              "devcon rescan",
-                              "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
-                              "interface=\"Wireless Network Connection\"",
-                          }));
+    EXPECT_EQ(Commands(),
+              (std::vector<std::string>{
+                  "devcon rescan",
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
+                  "interface=\"Wireless Network Connection\"",
+              }));
     // Lookup, then the connection name, then the export, then the end.
     auto ev = Story({"reg-open", "process", "dialog-end"});
     auto at = [&](const std::string& needle) {
@@ -131,7 +132,7 @@ TEST_F(RunControl, Windows7ExportNamesTheConnectionOrFallsBackToTheInstanceId) {
 
         ASSERT_EQ(Commands().size(), 2u);
         EXPECT_EQ(Commands()[1],
-                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\" "
+                  "netsh wlan export profile folder=\"C:\\Program Files\\Corvane\\ProfileBackup\\Exporting\" "
                   "interface=\"" +
                       c.interfaceName + "\"");
     }

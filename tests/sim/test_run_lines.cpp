@@ -205,7 +205,7 @@ TEST_P(HungViewer, RunEndsWithinTheBoundAndDoesItsWholeJob) {
     std::vector<std::string> expected{"devcon rescan"};
     if (!xp)
         expected.push_back("netsh wlan export profile folder=\"" + kBackupFolder +
-                           "\" interface=\"Wireless Network Connection\"");
+                           "\\Exporting\" interface=\"Wireless Network Connection\"");
     if (xp && !backup) {
         expected.push_back("devcon disable *PID_BBBB*");
         expected.push_back("devcon enable *PID_BBBB*");

@@ -147,6 +147,18 @@ const StatusCase kCases[] = {
      TAG_GAVE_UP},
     {"Windows 7 restore whose device never opens", [] { SetWindows(6, 1), InstallAdapter(false); }, "/r", Prefixed(), 5,
      TAG_GAVE_UP},
+    {"Windows 7 restore whose add fails",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::SetProgramExitCode("netsh", 1);
+     },
+     "/r", Prefixed(), 4, TAG_EXIT_CODE},
+    {"backup while another run is still going",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::HoldMutex("Corvane.ProfileRun", INFINITE);
+     },
+     "/b", Prefixed(), 7, TAG_BUSY},
     {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6, TAG_REFUSED "command line"},
     {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6, TAG_REFUSED "command line"},
     {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6, TAG_REFUSED "command line"},
@@ -215,7 +227,7 @@ TEST(StatusTags, ReadmeListsEveryTagWithItsCodes) {
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // The table's rows: two blanks, the tag (with any words that complete it), blanks, the code.
     std::set<std::pair<std::string, int>> rows;
-    const std::regex row(R"(\n  (\[[^\]\n]+\][a-z ]*?) {2,}([0-6])\b)");
+    const std::regex row(R"(\n  (\[[^\]\n]+\][a-z ]*?) {2,}([0-7])\b)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
         rows.insert({(*it)[1].str(), std::stoi((*it)[2].str())});
     for (const StatusCase& c : kCases) {
@@ -275,7 +287,8 @@ TEST_F(RunLog, HoldsEveryViewerLineWithTheLocalTimeToTheMillisecond) {
     EXPECT_EQ(log[3], "2027-01-01 00:00:06.999 [CreateProcess]cmdLine=devcon disable *PID_BBBB*");
 }
 
-TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
+// Shared for appending too: a second run that waits for this one still gets its lines in.
+TEST_F(RunLog, IsAppendedToAndSharedForReadingAndAppending) {
     winsim::AddFile(kLogPath);
     Win7Adapter();
     RunTool(std::string("/b /log ") + kPrefix);
@@ -287,7 +300,7 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingOnly) {
     EXPECT_EQ(log[12].substr(24), "[Status]0: done");
     for (const auto& e : RunEvents({"create-file"})) {
         if (e.detail.find("corvane.log") != std::string::npos) {
-            EXPECT_NE(e.detail.find("access=0x00000004 share=0x1 sa=null disp=4"), std::string::npos) << e.detail;
+            EXPECT_NE(e.detail.find("access=0x00000004 share=0x3 sa=null disp=4"), std::string::npos) << e.detail;
         }
     }
 }
@@ -320,8 +333,8 @@ struct LogFault {
 };
 
 const LogFault kLogFaults[] = {
-    {"held open for writing by another program",
-     [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE); }},
+    {"held open for writing, and for reading only by others, by another program",
+     [] { winsim::HoldOpen(kLogPath, GENERIC_WRITE, FILE_SHARE_READ); }},
     {"folder not writable", [] { winsim::FailCall("CreateFileW", 1, ERROR_ACCESS_DENIED); }},
     {"disk full at the first line", [] { winsim::FailCall("WriteFile", 1, ERROR_DISK_FULL); }},
     {"disk full at the third line", [] { winsim::FailCall("WriteFile", 3, ERROR_DISK_FULL); }},

@@ -23,7 +23,8 @@ const char kExe[] = "D:\\Tools\\setup\\tool.exe";
 const char kFolder[] = "D:\\Tools\\setup\\ProfileBackup";
 const char kConnection[] = "Wireless Network Connection";
 const char kExport[] =
-    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\" interface=\"Wireless Network Connection\"";
+    "netsh wlan export profile folder=\"D:\\Tools\\setup\\ProfileBackup\\Exporting\" interface=\"Wireless Network "
+    "Connection\"";
 const char kPattern[] = "D:\\Tools\\setup\\ProfileBackup\\*.xml";
 const DWORD kPause = 3000;
 
@@ -33,7 +34,7 @@ std::string Add(const std::string& file, const std::string& folder = kFolder,
 }
 
 std::string Export(const std::string& folder, const std::string& connection = kConnection) {
-    return "netsh wlan export profile folder=\"" + folder + "\" interface=\"" + connection + "\"";
+    return "netsh wlan export profile folder=\"" + folder + "\\Exporting\" interface=\"" + connection + "\"";
 }
 
 bool IsWow64Code(int code) { return code == OS_VISTA_WOW64 || code == OS_WIN7_WOW64; }
@@ -112,6 +113,9 @@ TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsA
     // a minute.
     std::vector<std::string> expected = Wrapped(code, {std::string("process ") + kExport});
     expected.push_back(std::string("wait 0 ended ") + kExport);
+    // The export ended well: what it wrote, and the connection's earlier files, are looked for.
+    expected.push_back(std::string("find-first ") + kFolder + "\\Exporting\\*.xml");
+    expected.push_back(std::string("find-first ") + kFolder + "\\*.xml");
     EXPECT_EQ(Seq(), expected) << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 1u);
     EXPECT_EQ(winsim::Processes()[0].redirectionOff, IsWow64Code(code));
@@ -127,9 +131,11 @@ TEST_P(WlanTransferCodes, RestoreAddsLastFoundFirstAndPausesAfterEveryCommand) {
 
     EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
-    // The search, both commands and both pauses, the last one included, with redirection off.
+    // The search, both commands and both pauses, the last one included, with redirection off; after
+    // its pause each add has ended, and its exit code is read without waiting.
     EXPECT_EQ(Seq(), Wrapped(code, {std::string("find-first ") + kPattern, "process " + Add("b.xml"), "sleep 3000",
-                                    "process " + Add("a.xml"), "sleep 3000"}))
+                                    "wait 0 ended " + Add("b.xml"), "process " + Add("a.xml"), "sleep 3000",
+                                    "wait 0 ended " + Add("a.xml")}))
         << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 2u);
     EXPECT_EQ(winsim::Processes()[0].t, 0u);
@@ -188,6 +194,7 @@ TEST_P(WlanTransferMany, EveryEntryIsAddedLastFoundFirstInsideOneRedirection) {
     for (int i = count - 1; i >= 0; --i) {
         work.push_back("process " + Add(names[i]));
         work.push_back("sleep 3000");
+        work.push_back("wait 0 ended " + Add(names[i]));
     }
     EXPECT_EQ(Seq(), Wrapped(OS_WIN7_WOW64, work));
     EXPECT_EQ(winsim::Now(), 3000u * count);
@@ -237,11 +244,12 @@ std::vector<RefusalCase> RefusalCases() {
                      "/r", {Add("a.xml", prefix, std::string(185, 'c'))},
                      {"add profile: the command line would be 600 characters, more than 599"}});
 
-    // The export folder path: the directory and "\ProfileBackup".
-    cases.push_back({"ExportFolderOf259Starts", Dir(245) + "\\t.exe", kConnection, {}, "/b",
-                     {Export(Dir(245) + "\\ProfileBackup")}, {}});
-    cases.push_back({"ExportFolderOf260IsRefused", Dir(246) + "\\t.exe", kConnection, {}, "/b", {},
-                     {"export profile: the folder path would be 260 characters, more than 259"}});
+    // The export folder's search pattern: the directory and "\ProfileBackup\Exporting\*.xml", where
+    // netsh writes and the backup then looks.
+    cases.push_back({"ExportPatternOf259Starts", Dir(229) + "\\t.exe", kConnection, {}, "/b",
+                     {Export(Dir(229) + "\\ProfileBackup")}, {}});
+    cases.push_back({"ExportPatternOf260IsRefused", Dir(230) + "\\t.exe", kConnection, {}, "/b", {},
+                     {"export profile: the export folder's search pattern would be 260 characters, more than 259"}});
 
     // The search pattern: the directory, "\ProfileBackup\" and "*.xml".
     cases.push_back({"SearchPatternOf259Searches", Dir(239) + "\\t.exe", kConnection, {"a.xml"}, "/r",
@@ -424,7 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"BackupOfAnExportThatNeverEndsEndsAtTheBound", 6, 1, false, "/b", INFINITE, 0, 60000, 1},
                       WaitCase{"BackupDoesNotWaitForTheRescan", 6, 1, false, "/b", 0, INFINITE, 0, 0},
                       WaitCase{"XpBackupWaitsForNothing", 5, 1, false, "/b", INFINITE, INFINITE, 0, 0},
-                      WaitCase{"RestoreAddsKeepTheirPauses", 6, 1, false, "/r", INFINITE, INFINITE, 12000, 0},
+                      // Adds that never end keep their pace, then are waited for together, 30 s at most, each named.
+                      WaitCase{"RestoreAddsKeepTheirPausesAndAreWaitedForOnceAtTheEnd", 6, 1, false, "/r", INFINITE,
+                               INFINITE, 42000, 2},
                       WaitCase{"XpRestoreKeepsItsPauses", 5, 1, false, "/r", INFINITE, INFINITE, 19000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -48,15 +48,16 @@ void Machine(const std::map<std::string, Bytes>& values) {
 struct ReadCase {
     const char* what;
     std::vector<size_t> sizes;  // Static#0000 onwards
-    int reads;                  // RegQueryValueExA calls of the whole backup, the final miss included
+    int reads;                  // RegQueryValueExA calls of the whole backup, each value's check that its
+                                // new name is free included
 };
 
 const ReadCase kReadCases[] = {
-    {"equal sizes need one read each after the first", {300, 300, 300}, 2 + 1 + 1 + 1},
-    {"a growing value is read again", {300, 400, 400}, 2 + 2 + 1 + 1},
-    {"a shrinking value fits what was offered", {400, 300, 200}, 2 + 1 + 1 + 1},
-    {"a value of one byte fits the first offer", {1, 1}, 1 + 1 + 1},
-    {"too long: one read learns it, none offers more", {100, 891, 100}, 2 + 1},
+    {"equal sizes need one read each after the first", {300, 300, 300}, 3 + 2 + 2},
+    {"a growing value is read again", {300, 400, 400}, 3 + 3 + 2},
+    {"a shrinking value fits what was offered", {400, 300, 200}, 3 + 2 + 2},
+    {"a value of one byte fits the first offer", {1, 1}, 2 + 2},
+    {"too long: one read learns it, none offers more", {100, 891, 100}, 3 + 1},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
@@ -76,7 +77,7 @@ TEST_P(WzcReads, EachReadOffersTheSizeTheLastOneReported) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WzcReads, ::testing::ValuesIn(kReadCases));
 
-// Each value is written before it is deleted, and the destination is opened for that one write.
+// Each value is written before it is deleted, and the destination is opened once for the move.
 TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
     Machine({{"Static#0000", Bytes(10, 1)}, {"Static#0001", Bytes(20, 2)}});
     size_t start = winsim::Timeline().size();
@@ -93,8 +94,8 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
         "reg-set " + service + " : Static#0000 (890 bytes)", "reg-delete " + iface + " : Static#0000",
         "reg-set " + service + " : Static#0001 (890 bytes)", "reg-delete " + iface + " : Static#0001"};
     EXPECT_EQ(expected, seen) << winsim::DumpTimeline();
-    // The interfaces key, the interface key, then the service key once per value.
-    EXPECT_EQ(2 + 2, winsim::CallCount("RegOpenKeyExA") - opensBefore);
+    // The interfaces key, the interface key, then the service key once for the whole series.
+    EXPECT_EQ(2 + 1, winsim::CallCount("RegOpenKeyExA") - opensBefore);
 }
 
 // ---- Random series, one fault in the backup and one in the restore ------------------------------
@@ -118,34 +119,39 @@ std::string Describe(const std::map<std::string, Bytes>& values) {
     return s;
 }
 
-// The values a move carries: the series from Static#0000 up to its first gap or its first value
-// too long for the mover's buffer. Whatever comes after stays where it is.
-std::vector<std::string> Movable(const std::map<std::string, Bytes>& originals) {
-    std::vector<std::string> out;
-    for (int i = 0;; ++i) {
-        auto it = originals.find(StaticName(i));
-        if (it == originals.end() || it->second.size() > WZC_PROFILE_BYTES) return out;
-        out.push_back(it->first);
-    }
+// Whether a value of the series is too long for the mover's buffer: such a series is never moved
+// whole (the move stops there, with a line, and keeps every value), so only its safety is judged.
+bool HoldsTooLong(const std::map<std::string, Bytes>& originals) {
+    for (const auto& o : originals)
+        if (o.second.size() > WZC_PROFILE_BYTES) return true;
+    return false;
 }
 
-// Progress: every movable value stands in `at` as a copy and nowhere else; every other value is
-// where it was, in the interface key, unchanged. Empty when that holds, else what does not.
+// Whether some Static# value of the key is a copy of `original`. Profiles are told apart by their
+// bytes: a move renumbers them, so their names say nothing.
+bool HoldsCopy(const std::string& place, const Bytes& original) {
+    bool found = false;
+    winsim::VisitValues(HKEY_LOCAL_MACHINE, place, [&](const std::string&, DWORD, const BYTE* data, size_t size) {
+        if (!found && IsCopyOf(Bytes(data, data + size), original)) found = true;
+    });
+    return found;
+}
+
+// Progress: every value stands in `at` as a copy and in the other key not at all, and `at` holds
+// one unbroken series from Static#0000 on, as the service reads it. Empty when that holds, else
+// what does not.
 std::string MovedWhole(const std::map<std::string, Bytes>& originals, const std::string& at) {
-    std::vector<std::string> movable = Movable(originals);
-    const std::string places[] = {InterfacePath(), kService};
+    const std::string other = at == kService ? InterfacePath() : std::string(kService);
     std::string wrong;
     for (const auto& o : originals) {
-        bool moves = std::find(movable.begin(), movable.end(), o.first) != movable.end();
-        const std::string& home = moves ? at : InterfacePath();
-        for (const std::string& place : places) {
-            bool there = winsim::ValueExists(HKEY_LOCAL_MACHINE, place, o.first);
-            if (place == home &&
-                (!there || !IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, o.first), o.second)))
-                wrong += " " + o.first + " missing or altered in " + place + ";";
-            if (place != home && there) wrong += " " + o.first + " still in " + place + ";";
-        }
+        if (!HoldsCopy(at, o.second)) wrong += " " + o.first + " missing or altered in " + at + ";";
+        if (HoldsCopy(other, o.second)) wrong += " " + o.first + " still in " + other + ";";
     }
+    std::vector<std::string> names = winsim::ValueNames(HKEY_LOCAL_MACHINE, at);
+    std::sort(names.begin(), names.end());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] != StaticName(static_cast<int>(i)))
+            wrong += " the series in " + at + " is cut at " + names[i] + ";";
     return wrong;
 }
 
@@ -176,9 +182,14 @@ const StopCase kStopCases[] = {
     {"service key not opened", false, "RegOpenKeyExA", 2, kRestoreUnreached, 0, -1},
     {"first profile not read", false, "RegQueryValueExA", 1,
      "[WZC restore]stopped at Static#0000: it and the profiles after it stay in the service key", 0, -1},
-    {"second profile not read", false, "RegQueryValueExA", 3,
+    // Two reads of the first (offered 1 byte, then all of it) and the check that its name is free.
+    {"second profile not read", false, "RegQueryValueExA", 4,
      "[WZC restore]stopped at Static#0001: it and the profiles after it stay in the service key", 1, -1},
-    {"interface key not opened for the second", false, "RegOpenKeyExA", 4,
+    {"service key not listed", false, "RegEnumValueA", 1, kRestoreUnreached, 0, -1},
+    {"interface key not opened", false, "RegOpenKeyExA", 3, kRestoreUnreached, 0, -1},
+    // Four calls list the service key's three values and its end.
+    {"interface key not listed", false, "RegEnumValueA", 5, kRestoreUnreached, 0, -1},
+    {"second profile's new name not free", false, "RegQueryValueExA", 5,
      "[WZC restore]stopped at Static#0001: it and the profiles after it stay in the service key", 1, -1},
     {"third profile not written", false, "RegSetValueExA", 3,
      "[WZC restore]stopped at Static#0002: it and the profiles after it stay in the service key", 2, -1},
@@ -284,15 +295,14 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         const std::string places[] = {InterfacePath(), kService};
         for (const std::string& place : places) {
             for (const std::string& name : winsim::ValueNames(HKEY_LOCAL_MACHINE, place)) {
-                auto it = originals.find(name);
-                ASSERT_TRUE(it != originals.end()) << name << " appeared in " << place;
-                ASSERT_TRUE(IsCopyOf(winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, name), it->second))
-                    << name << " in " << place << " is not its original bytes followed by zeros";
+                Bytes got = winsim::ValueBytes(HKEY_LOCAL_MACHINE, place, name);
+                bool known = false;
+                for (const auto& o : originals) known = known || IsCopyOf(got, o.second);
+                ASSERT_TRUE(known) << name << " in " << place << " is no original's bytes followed by zeros";
             }
         }
         for (const auto& o : originals) {
-            bool kept = winsim::ValueExists(HKEY_LOCAL_MACHINE, InterfacePath(), o.first) ||
-                        winsim::ValueExists(HKEY_LOCAL_MACHINE, kService, o.first);
+            bool kept = HoldsCopy(InterfacePath(), o.second) || HoldsCopy(kService, o.second);
             ASSERT_TRUE(kept) << o.first << " was lost\n" << winsim::DumpTimeline();
         }
         faultedCalls[winsim::NameOfCall(backupFault)]++;
@@ -304,6 +314,7 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         BackupWzcProfiles(kAdapter);
         RestoreWzcProfiles(kAdapter);
         ASSERT_EQ(0, winsim::OpenKeyCount());
+        if (HoldsTooLong(originals)) continue;
         std::string left = MovedWhole(originals, InterfacePath());
         ASSERT_TRUE(left.empty()) << "a fault-free backup and restore after the faulted ones did not finish:" << left
                                   << "\n"
@@ -317,7 +328,7 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         RestoreWzcProfiles(kAdapter);
         left = MovedWhole(originals, InterfacePath());
         ASSERT_TRUE(left.empty()) << "a fault-free restore did not move the series back:" << left;
-        moved += Movable(originals).size();
+        moved += originals.size();
     }
 
     std::string spread;

@@ -39,6 +39,7 @@ const char* const kFunctions[] = {
     "RegOpenKeyExA",
     "RegCreateKeyExA",
     "RegEnumKeyExA",
+    "RegEnumValueA",
     "RegQueryValueExA",
     "RegSetValueExA",
     "RegDeleteValueA",
@@ -84,6 +85,8 @@ const char* const kFunctions[] = {
     "SendMessageTimeoutA",
     "WaitForSingleObject",
     "GetExitCodeProcess",
+    "CreateMutexW",
+    "ReleaseMutex",
     // the wide forms
     "RegQueryValueExW",
     "RegSetValueExW",
@@ -91,6 +94,7 @@ const char* const kFunctions[] = {
     "CreateDirectoryW",
     "RemoveDirectoryW",
     "DeleteFileW",
+    "MoveFileW",
     "GetFileAttributesW",
     "GetModuleFileNameW",
     "GetSystemDirectoryW",
@@ -126,6 +130,7 @@ const char* const kEventKinds[] = {
     "create-file",
     "write-file",
     "find-first",
+    "move-file",
     "module",
     "getproc",
     "process",
@@ -210,6 +215,7 @@ struct Core {
     std::vector<unsigned char> callIds;  // the function of every call, in order
     bool faultFired = false;
     bool runningActions = false;
+    int killedFrom = 0;  // from this call on (1-based, 0: never) every call fails: the process is dead
 };
 
 Core& core() {
@@ -256,6 +262,8 @@ DWORD Enter(const char* function) {
     c.callIds.push_back(static_cast<unsigned char>(id));
     int global = static_cast<int>(c.callIds.size());
     int mine = ++c.perFunction[id];
+    // A killed process does nothing more: every call it still "makes" fails, so none has an effect.
+    if (c.killedFrom > 0 && global >= c.killedFrom) return ERROR_PROCESS_ABORTED;
     for (const Fault& f : c.faults) {
         bool hit = f.function < 0 ? f.nth == global : f.function == id && f.nth == mine;
         if (hit) {
@@ -360,6 +368,7 @@ void Reset() {
     c.timeline.clear();
     c.recording = true;
     std::fill(std::begin(c.kindCounts), std::end(c.kindCounts), 0);
+    c.killedFrom = 0;
     c.now = 0;
     c.actions.clear();
     c.actionSeq = 0;
@@ -426,6 +435,14 @@ void FailCall(const std::string& function, int nth, DWORD error) {
 }
 
 void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{-1, nth, error}); }
+
+void KillFromCall(int nth) { core().killedFrom = nth; }
+
+void ClearFaults() {
+    core().faults.clear();
+    core().faultFired = false;
+    core().killedFrom = 0;
+}
 
 int CallCount() { return static_cast<int>(core().callIds.size()); }
 

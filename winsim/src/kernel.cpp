@@ -49,6 +49,8 @@ BOOL Release(HANDLE h, bool search, DWORD injected) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // A mutex still owned when its last handle closes is abandoned: free for the next waiter.
+    if (it->second.kind == Kind::Mutex) k().mutexes[detail::Upper(it->second.what)].ours = false;
     k().handles.erase(it);
     if (injected) {
         SetLastError(injected);

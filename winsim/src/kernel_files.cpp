@@ -388,6 +388,44 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
     return AsWide("RemoveDirectoryW", [&] { return RemoveDirectoryA(path.c_str()); });
 }
 
+// Files only, within the machine's one volume: the destination's folder must exist and the name
+// there must be free, as MoveFileW without flags asks.
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+    if (DWORD e = detail::Enter("MoveFileW")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    std::string from = lpExistingFileName ? detail::Utf8(lpExistingFileName) : std::string();
+    std::string to = lpNewFileName ? detail::Utf8(lpNewFileName) : std::string();
+    FsEntry* e = FindEntry(from);
+    if (!e) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (e->dir) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::string toFolder, toName, fromFolder, fromName;
+    SplitPath(to, &toFolder, &toName);
+    SplitPath(from, &fromFolder, &fromName);
+    if (!FolderExists(toFolder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (FindEntry(to)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    auto& entries = k().folders[detail::Upper(fromFolder)];
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const FsEntry& x) { return detail::EqualNoCase(x.name, fromName); }),
+                  entries.end());
+    AddEntry(to, false);
+    Record("move-file", detail::Recording() ? Normalize(from) + " -> " + Normalize(to) : std::string());
+    return TRUE;
+}
+
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     std::string path = detail::Utf8(lpFileName);
     return AsWide("DeleteFileW", [&] { return DeleteFileA(path.c_str()); });

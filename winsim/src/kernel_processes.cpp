@@ -100,11 +100,80 @@ void SetProgramRunTime(const std::string& program, DWORD milliseconds) {
 void SetProgramExitCode(const std::string& program, DWORD exitCode) {
     k().exitCodes[detail::Upper(program)] = exitCode;
 }
+void OnProgramStart(std::function<DWORD(const std::string& cmdLine)> act) { k().onStart = std::move(act); }
+void HoldMutex(const std::string& name, DWORD until, bool abandon) {
+    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+    m.othersHold = true;
+    m.othersUntil = until;
+    m.othersAbandon = abandon;
+}
+bool MutexHeldByUs(const std::string& name) {
+    auto it = k().mutexes.find(detail::Upper(name));
+    return it != k().mutexes.end() && it->second.ours;
+}
 
 }  // namespace winsim
 
 using namespace winsim;
 using namespace winsim::kernel;
+
+namespace {
+// Another process's hold that has run out by `now` ends; then the mutex is ours if free.
+DWORD WaitForMutex(const std::string& name, DWORD ms) {
+    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+    DWORD start = Now();
+    bool abandoned = false;
+    if (m.othersHold) {
+        bool ends = m.othersUntil != INFINITE && (ms == INFINITE || m.othersUntil <= start + ms);
+        if (!ends) {
+            DWORD until = start + (ms == INFINITE ? 3600 * 1000 : ms);
+            detail::AdvanceTo(until);
+            Record("wait",
+                   detail::Recording() ? std::to_string(until - start) + " timeout mutex " + name : std::string());
+            return WAIT_TIMEOUT;
+        }
+        detail::AdvanceTo(std::max(m.othersUntil, start));
+        m.othersHold = false;
+        abandoned = m.othersAbandon;
+    }
+    m.ours = true;
+    // A mutex that was free is taken without a wait worth recording.
+    if (Now() != start || abandoned)
+        Record("wait", detail::Recording()
+                           ? std::to_string(Now() - start) + (abandoned ? " abandoned mutex " : " ended mutex ") + name
+                           : std::string());
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
+}  // namespace
+
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
+    if (DWORD e = detail::Enter("CreateMutexW")) {
+        SetLastError(e);
+        return NULL;
+    }
+    std::string name = lpName ? detail::Utf8(lpName) : std::string();
+    bool existed = k().mutexes.count(detail::Upper(name)) > 0;
+    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+    if (bInitialOwner && !m.othersHold && !m.ours) m.ours = true;
+    HANDLE h = NewHandle(Kind::Mutex, name);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
+    return h;
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
+    if (DWORD e = detail::Enter("ReleaseMutex")) {
+        SetLastError(e);
+        return FALSE;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hMutex));
+    if (it == k().handles.end() || it->second.kind != Kind::Mutex ||
+        !k().mutexes[detail::Upper(it->second.what)].ours) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    k().mutexes[detail::Upper(it->second.what)].ours = false;
+    return TRUE;
+}
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     if (DWORD e = detail::Enter("WaitForSingleObject")) {
@@ -113,6 +182,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
         return WAIT_FAILED;
     }
     auto it = k().handles.find(reinterpret_cast<uintptr_t>(hHandle));
+    if (it != k().handles.end() && it->second.kind == Kind::Mutex) return WaitForMutex(it->second.what, dwMilliseconds);
     if (it == k().handles.end() || it->second.kind != Kind::Process) {
         SetLastError(ERROR_INVALID_HANDLE);
         Record("wait", "0 failed");
@@ -193,6 +263,12 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
         process.endsAt = process.endless ? 0 : p.t + runTime;
         auto code = k().exitCodes.find(ProgramOf(p.cmdLine));
         process.exitCode = code == k().exitCodes.end() ? 0 : code->second;
+    }
+    if (k().onStart) {
+        // Copied first: the action may reach the kernel's maps.
+        auto act = k().onStart;
+        DWORD code = act(p.cmdLine);
+        k().handles[reinterpret_cast<uintptr_t>(lpProcessInformation->hProcess)].exitCode = code;
     }
     lpProcessInformation->hThread = NewHandle(Kind::Thread, p.cmdLine);
     lpProcessInformation->dwProcessId = k().nextPid++;

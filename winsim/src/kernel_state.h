@@ -10,7 +10,7 @@
 namespace winsim {
 namespace kernel {
 
-enum class Kind { File, Device, Search, Process, Thread };
+enum class Kind { File, Device, Search, Process, Thread, Mutex };
 
 struct FsEntry {
     std::string name;  // as created
@@ -61,6 +61,16 @@ struct Kernel {
     DWORD nextPid = 1000;
     std::string commandLine = "corvane.exe";
     std::vector<char> commandLineBuf;
+    std::function<DWORD(const std::string&)> onStart;
+    // Named mutexes by upper-case name: who holds each. Another process's hold ends at a virtual
+    // time (INFINITE: never), then as released or as abandoned.
+    struct MutexState {
+        bool ours = false;
+        bool othersHold = false;
+        DWORD othersUntil = 0;
+        bool othersAbandon = false;
+    };
+    std::map<std::string, MutexState> mutexes;
     std::map<std::string, DWORD> runTimes;   // upper-case program name -> milliseconds
     std::map<std::string, DWORD> exitCodes;  // upper-case program name -> exit code
     std::string currentFolder = "C:\\Users\\Public\\Downloads";

@@ -21,6 +21,7 @@ struct Key {
     std::vector<std::unique_ptr<Key>> subkeys;  // kept in case-insensitive name order
     std::vector<Value> values;
     bool deleted = false;
+    bool systemOnly = false;  // only SYSTEM may open it: every open by the tool is denied
 };
 
 struct OpenKey {
@@ -201,6 +202,18 @@ std::string RegistryDump() {
 
 bool KeyExists(HKEY root, const std::string& path) { return KeyAt(root, path) != nullptr; }
 
+void MakeSystemOnly(HKEY root, const std::string& path) {
+    Key* r = Root(root);
+    Key* k = r ? Walk(r, path.c_str()) : nullptr;
+    if (!k) {
+        HKEY created = nullptr;
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+        RegCloseKey(created);
+        k = Walk(r, path.c_str());
+    }
+    if (k) k->systemOnly = true;
+}
+
 bool ValueExists(HKEY root, const std::string& path, const std::string& name) {
     Key* k = KeyAt(root, path);
     return k && FindValue(k, name.c_str());
@@ -248,6 +261,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
         Record("reg-open", k ? path : path + " (not found)");
     }
     if (!k) return ERROR_FILE_NOT_FOUND;
+    if (k->systemOnly) return ERROR_ACCESS_DENIED;
     *phkResult = NewHandle(k, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
     return ERROR_SUCCESS;
 }
@@ -295,6 +309,23 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
     std::memcpy(lpName, name.c_str(), name.size() + 1);
     *lpcchName = static_cast<DWORD>(name.size());
     if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+// Values in creation order, name only (the tool never asks for the data this way): the answers
+// Windows gives for an index past the end and a name that does not fit.
+LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                             LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (DWORD e = detail::Enter("RegEnumValueA")) return static_cast<LSTATUS>(e);
+    Key* k;
+    if (LSTATUS rc = Usable(hKey, KEY_QUERY_VALUE, &k)) return rc;
+    if (!lpValueName || !lpcchValueName || lpData || lpcbData) return ERROR_INVALID_PARAMETER;
+    if (dwIndex >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& v = k->values[dwIndex];
+    if (v.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+    std::memcpy(lpValueName, v.name.c_str(), v.name.size() + 1);
+    *lpcchValueName = static_cast<DWORD>(v.name.size());
+    if (lpType) *lpType = v.type;
     return ERROR_SUCCESS;
 }
 

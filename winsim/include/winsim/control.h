@@ -57,6 +57,12 @@ void At(DWORD at, std::function<void()> fn);
 void FailCall(const std::string& function, int nth, DWORD error);
 // The n-th platform call of any kind (1-based, counted from Reset) fails with `error`.
 void FailNthCall(int nth, DWORD error);
+// The process is killed at the n-th platform call (1-based, counted from Reset; 0: never): that
+// call and every later one fail with ERROR_PROCESS_ABORTED, so nothing the run does from there on
+// has any effect, as if it had been killed there. For sequences of runs on one machine.
+void KillFromCall(int nth);
+// No fault pending and no kill: for the next run of a sequence, which keeps the machine.
+void ClearFaults();
 int CallCount();                             // platform calls made since Reset
 int CallCount(const std::string& function);  // calls of one function since Reset
 std::string NameOfCall(int nth);             // which function the n-th call was
@@ -66,6 +72,9 @@ bool FaultFired();                           // whether any injected fault has t
 
 int OpenKeyCount();  // registry handles open now (predefined roots not counted)
 bool KeyExists(HKEY root, const std::string& path);
+// The key (made when missing) may be opened by SYSTEM only, as the network class key's
+// "Properties" subkey on Windows: every RegOpenKeyExA of it fails with ERROR_ACCESS_DENIED.
+void MakeSystemOnly(HKEY root, const std::string& path);
 bool ValueExists(HKEY root, const std::string& path, const std::string& name);
 std::vector<BYTE> ValueBytes(HKEY root, const std::string& path, const std::string& name);
 DWORD ValueType(HKEY root, const std::string& path, const std::string& name);
@@ -169,6 +178,15 @@ void SetLastErrorAfterStart(DWORD error);
 void SetProgramRunTime(const std::string& program, DWORD milliseconds);
 // The exit code a started program ends with (default 0), as GetExitCodeProcess reads it.
 void SetProgramExitCode(const std::string& program, DWORD exitCode);
+// Stands for what started programs do: called at each successful start with the command line; its
+// answer is the exit code (it may change files and keys, through this header, as the program would).
+// An empty function: programs do nothing and exit as set above.
+void OnProgramStart(std::function<DWORD(const std::string& cmdLine)> act);
+// Another process holds the named mutex until virtual time `until` (INFINITE: for ever); then it
+// releases it, or with `abandon` ends without releasing it (a waiter gets WAIT_ABANDONED).
+void HoldMutex(const std::string& name, DWORD until, bool abandon = false);
+// Whether this process owns the named mutex now (taken and neither released nor closed).
+bool MutexHeldByUs(const std::string& name);
 
 // ---- Modules and the WLAN service -------------------------------------------------------------
 
