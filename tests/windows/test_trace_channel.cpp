@@ -68,6 +68,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
+// A double's last record, "<ms>\t<command line>\texit=<code>\tend": these tests judge the starts and
+// what each double did, so the end records are set aside.
+bool IsEndRecord(const std::string& line) { return line.size() >= 4 && line.compare(line.size() - 4, 4, "\tend") == 0; }
+
 std::vector<std::string> ReadLines(const std::string& path) {
     std::string text = ReadFileText(path);
     if (text.empty()) return {};
@@ -202,7 +206,8 @@ protected:
         std::vector<std::vector<std::string>> starts;
         WaitFor([&] {
             starts.clear();
-            for (const std::string& line : ReadLines(doubleLog_)) starts.push_back(Split(line, '\t'));
+            for (const std::string& line : ReadLines(doubleLog_))
+                if (!IsEndRecord(line)) starts.push_back(Split(line, '\t'));
             return starts.size() >= atLeast;
         });
         return starts;
@@ -431,7 +436,8 @@ protected:
     // Each line split into its fields: ms, command line and, for what netsh did, the outcome.
     std::vector<std::vector<std::string>> Log() {
         std::vector<std::vector<std::string>> lines;
-        for (const std::string& line : ReadLines(log_)) lines.push_back(Split(line, '\t'));
+        for (const std::string& line : ReadLines(log_))
+            if (!IsEndRecord(line)) lines.push_back(Split(line, '\t'));
         return lines;
     }
     std::string log_;
