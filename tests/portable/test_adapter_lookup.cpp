@@ -26,7 +26,7 @@ const char kNetwork[] = "System\\CurrentControlSet\\Control\\Network\\{4D36E972-
 const char kDeviceGuid[] = "{c0ffee00-1234-4321-abcd-00000000feed}";
 const char kInstanceA[] = "{C0FFEE04-0000-4000-8000-00000000A001}";
 const char kInstanceB[] = "{C0FFEE04-0000-4000-8000-00000000B002}";
-const char kWifi[] = "PCI\\VEN_8086&DEV_4229&SUBSYS_11018086";
+const char kWifi[] = "PCI\\VEN_CCCC&DEV_DDDD&SUBSYS_00010000";
 
 const size_t kBuf = MAX_PATH;
 
@@ -195,12 +195,12 @@ void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.name; }
 // bytes that only look like letters one case-bit away are not folded.
 const PrefixCase kPrefixCases[] = {
     {"Exact", kWifi, kWifi, true},
-    {"LowerPrefixUpperRegistry", "USB\\VID_0CF3&PID_9271", "usb\\vid_0cf3&pid_9271", true},
-    {"UpperPrefixLowerRegistry", "usb\\vid_0cf3&pid_9271", "USB\\VID_0CF3&PID_9271", true},
-    {"MixedCase", "Pci\\Ven_8086&dEv_4229", "pCI\\vEN_8086&DeV_4229", true},
-    {"RegistryLonger", "USB\\VID_0CF3&PID_9271&REV_0108", "USB\\VID_0CF3&PID_9271", true},
-    {"RegistryShorter", "USB\\VID_0CF3&PID_927", "USB\\VID_0CF3&PID_9271", false},
-    {"OneCharacterDiffers", "USB\\VID_0CF3&PID_9272", "USB\\VID_0CF3&PID_9271", false},
+    {"LowerPrefixUpperRegistry", "USB\\VID_AAAA&PID_BBBB", "usb\\vid_aaaa&pid_bbbb", true},
+    {"UpperPrefixLowerRegistry", "usb\\vid_aaaa&pid_bbbb", "USB\\VID_AAAA&PID_BBBB", true},
+    {"MixedCase", "Pci\\Ven_cCcC&dEv_DdDd", "pCI\\vEN_CcCc&DeV_dDdD", true},
+    {"RegistryLonger", "USB\\VID_AAAA&PID_BBBB&REV_0108", "USB\\VID_AAAA&PID_BBBB", true},
+    {"RegistryShorter", "USB\\VID_AAAA&PID_BBB", "USB\\VID_AAAA&PID_BBBB", false},
+    {"OneCharacterDiffers", "USB\\VID_AAAA&PID_BBBC", "USB\\VID_AAAA&PID_BBBB", false},
     {"EmptyRegistryText", "", "USB", false},
     {"BracketIsNotBrace", "USB\\[1]", "usb\\{1}", false},
     {"AtIsNotBacktick", "USB@1", "usb`1", false},
@@ -229,7 +229,7 @@ TEST_F(FindAdapter, FirstMatchInEnumerationOrderWinsAndLaterSubkeysStayUnread) {
     AddAdapter("0000", "ROOT\\MS_PPTPMINIPORT", "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", kWifi, kInstanceA);
     AddAdapter("0002", kWifi, kInstanceB);
-    AdapterText buf("pci\\ven_8086&dev_4229");
+    AdapterText buf("pci\\ven_cccc&dev_dddd");
 #ifndef _WIN32
     const int enums = winsim::CallCount("RegEnumKeyExA");
     const int opens = winsim::CallCount("RegOpenKeyExA");
