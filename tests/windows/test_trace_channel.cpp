@@ -57,6 +57,35 @@ std::string ReadFileText(const std::string& path) {
     return text;
 }
 
+// The doubles read their slowness from the environment a test program passes on. A slowdown set
+// for a whole run is meant for the end-to-end scenarios; the tests here start doubles themselves
+// and time them, so each fixture starts its doubles with no delay but the one a test sets, and
+// gives the run's settings back when it ends.
+class DoubleDelaysCleared {
+public:
+    DoubleDelaysCleared() {
+        for (size_t i = 0; i < kCount; ++i) {
+            char value[32];
+            DWORD n = GetEnvironmentVariableA(kNames[i], value, sizeof value);
+            had_[i] = n > 0 && n < sizeof value;
+            saved_[i] = had_[i] ? std::string(value, n) : std::string();
+            SetEnvironmentVariableA(kNames[i], NULL);
+        }
+    }
+    ~DoubleDelaysCleared() {
+        for (size_t i = 0; i < kCount; ++i) SetEnvironmentVariableA(kNames[i], had_[i] ? saved_[i].c_str() : NULL);
+    }
+    DoubleDelaysCleared(const DoubleDelaysCleared&) = delete;
+    DoubleDelaysCleared& operator=(const DoubleDelaysCleared&) = delete;
+
+private:
+    static constexpr size_t kCount = 3;
+    static constexpr const char* kNames[kCount] = {"CORVANE_DOUBLE_DELAY_MS", "CORVANE_NETSH_DELAY_MS",
+                                                   "CORVANE_DEVCON_DELAY_MS"};
+    bool had_[kCount] = {};
+    std::string saved_[kCount];
+};
+
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -188,7 +217,6 @@ protected:
     void TearDown() override {
         EXPECT_EQ(viewer_.Stop(), 0u) << "the viewer did not end cleanly on WM_CLOSE";
         SetEnvironmentVariableA("CORVANE_DOUBLE_LOG", NULL);
-        SetEnvironmentVariableA("CORVANE_DEVCON_DELAY_MS", NULL);
         DeleteFileA(traceLog_.c_str());
         DeleteFileA(doubleLog_.c_str());
     }
@@ -211,6 +239,7 @@ protected:
     ViewerProcess viewer_;
     std::string traceLog_;
     std::string doubleLog_;
+    DoubleDelaysCleared delays_;
 };
 
 // The trace lines are in the viewer's log as soon as RunHidden returns: the send is synchronous
@@ -412,7 +441,6 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableA("CORVANE_DOUBLE_LOG", NULL);
-        SetEnvironmentVariableA("CORVANE_NETSH_DELAY_MS", NULL);
         for (const char* profile : {"CorvaneHome", "CorvaneOffice"})
             DeleteFileA((folder_ + "\\W-" + profile + ".xml").c_str());
         RemoveDirectoryA(folder_.c_str());
@@ -436,6 +464,7 @@ protected:
     }
     std::string log_;
     std::string folder_;
+    DoubleDelaysCleared delays_;
 };
 
 TEST_F(NetshDouble, ExportWritesProfilesIntoAnExistingFolderOnlyAndAddRecordsWhetherTheFileExists) {
