@@ -35,6 +35,9 @@ e2e_delay_ms() {
   if [[ $value =~ ^[0-9]+$ ]]; then echo $((10#$value)); else echo 0; fi
 }
 E2E_NETSH_DELAY_MS=$(e2e_delay_ms "${CORVANE_NETSH_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
+# The tool waits for no devcon it starts today; a bound on a step that comes to wait for one
+# allows this.
+# shellcheck disable=SC2034
 E2E_DEVCON_DELAY_MS=$(e2e_delay_ms "${CORVANE_DEVCON_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
 
 e2e_init() {
@@ -125,7 +128,7 @@ e2e_probe() {
   for try in 1 2 3; do
     out=$("$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; exit "${PIPESTATUS[0]}")
     rc=$?
-    [ "$rc" -eq 137 ] && [ "$1" != watch-title ] || break
+    if [ "$rc" -ne 137 ] || [ "$1" = watch-title ]; then break; fi
     echo "  ..    the probe's $1 was killed on its way out (try $try); running it again" >&2
   done
   [ -z "$out" ] || printf '%s\n' "$out"
