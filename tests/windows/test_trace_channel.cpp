@@ -225,12 +225,16 @@ protected:
         std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
         RunHidden(buffer.data());
     }
-    // The double's start lines: {milliseconds, command line}.
+    // The double's start lines: {milliseconds, command line}. (Its other records, the end each
+    // start writes as it exits among them, have more fields.)
     std::vector<std::vector<std::string>> DoubleStarts(size_t atLeast) {
         std::vector<std::vector<std::string>> starts;
         WaitFor([&] {
             starts.clear();
-            for (const std::string& line : ReadLines(doubleLog_)) starts.push_back(Split(line, '\t'));
+            for (const std::string& line : ReadLines(doubleLog_)) {
+                std::vector<std::string> fields = Split(line, '\t');
+                if (fields.size() == 2) starts.push_back(fields);
+            }
             return starts.size() >= atLeast;
         });
         return starts;
@@ -457,9 +461,14 @@ protected:
         EXPECT_EQ(WaitExit(process), exitCode) << arguments;
     }
     // Each line split into its fields: ms, command line and, for what netsh did, the outcome.
-    std::vector<std::vector<std::string>> Log() {
+    // The end records ("exit=N", "end") come apart: Log(true) gives those alone.
+    std::vector<std::vector<std::string>> Log(bool ends = false) {
         std::vector<std::vector<std::string>> lines;
-        for (const std::string& line : ReadLines(log_)) lines.push_back(Split(line, '\t'));
+        for (const std::string& line : ReadLines(log_)) {
+            std::vector<std::string> fields = Split(line, '\t');
+            bool isEnd = fields.size() == 4 && fields[3] == "end";
+            if (isEnd == ends) lines.push_back(fields);
+        }
         return lines;
     }
     std::string log_;
@@ -490,6 +499,14 @@ TEST_F(NetshDouble, ExportWritesProfilesIntoAnExistingFolderOnlyAndAddRecordsWhe
         ASSERT_EQ(log[2 * i + 1].size(), 3u);
         EXPECT_EQ(log[2 * i][1], log[2 * i + 1][1]);
         EXPECT_EQ(log[2 * i + 1][2], outcomes[i]) << log[2 * i][1];
+    }
+    // Each start ended with netsh's exit code, last.
+    std::vector<std::vector<std::string>> ends = Log(true);
+    ASSERT_EQ(ends.size(), 4u);
+    const char* exits[] = {"exit=0", "exit=1", "exit=0", "exit=1"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ends[i][1], log[2 * i][1]);
+        EXPECT_EQ(ends[i][2], exits[i]) << ends[i][1];
     }
 }
 
