@@ -25,6 +25,20 @@ E2E_CHECKS=0
 # CORVANE_E2E_SLACK_MS, by which a timed step may be early or late (e2e_check_timed) and a bound
 # on how long a step takes may be exceeded. Natively it is 0.
 E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
+# A deliberate slowdown of the stand-ins (tests/doubles/double.cpp): each waits this long before it
+# acts and writes its end, the per-program setting before the general one, as the stand-ins read
+# them. A bound on a step that waits for a stand-in allows its delay as well; with none set the
+# bounds stay as they are.
+# (A value that is not a number means no delay to them.)
+e2e_delay_ms() {
+  local value=${1:-${2:-}}
+  if [[ $value =~ ^[0-9]+$ ]]; then echo $((10#$value)); else echo 0; fi
+}
+E2E_NETSH_DELAY_MS=$(e2e_delay_ms "${CORVANE_NETSH_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
+# The tool waits for no devcon it starts today; a bound on a step that comes to wait for one
+# allows this.
+# shellcheck disable=SC2034
+E2E_DEVCON_DELAY_MS=$(e2e_delay_ms "${CORVANE_DEVCON_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
 
 e2e_init() {
   E2E_BUILD=$(cd "$1" && pwd)
@@ -105,7 +119,21 @@ e2e_move_tool() {
   mv "$E2E_APP" "$to" && E2E_APP=$to
 }
 # The probe prints through the C runtime in text mode: drop the carriage returns.
-e2e_probe() { "$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# Once a Windows program's last thread has ended, wineserver gives its Unix process a moment to go
+# and then kills it: on a slow machine a probe that had done its work can so end with 137 (SIGKILL)
+# in place of its own code. Every probe step but watch-title may be made twice (writes set what
+# they set, waits wait again), so such a step runs again, and only the last run's output counts.
+e2e_probe() {
+  local out rc try
+  for try in 1 2 3; do
+    out=$("$WINE64" "$E2E_APP/e2e_probe.exe" "$@" | tr -d '\r'; exit "${PIPESTATUS[0]}")
+    rc=$?
+    if [ "$rc" -ne 137 ] || [ "$1" = watch-title ]; then break; fi
+    echo "  ..    the probe's $1 was killed on its way out (try $try); running it again" >&2
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return "$rc"
+}
 e2e_now_ms() { date +%s%3N; }
 
 # Which Windows corvane.exe is told it runs on: winxp, win7, vista, ...
@@ -263,6 +291,23 @@ e2e_logged_add_pauses() {
   r2=$(echo "$lines" | e2e_log_result_ms "$add" | sed -n 2p)
   E2E_ADDS_APART=$(e2e_ms_from_to "${r1:-0}" "${a2:-0}")
   E2E_AFTER_LAST_ADD=$(e2e_ms_from_to "${r2:-0}" "$E2E_RUN_END_DAY_MS")
+  # The lines the tool wrote from the first add's return up to the second add's start: each is
+  # also sent to the viewer, which may take up to E2E_VIEWER_ANSWER_MS.
+  E2E_LINES_BETWEEN_ADDS=$(echo "$lines" | awk -v add="$add" '
+    index($0, add) { n++ } n == 1 && / result=/ { counting = 1 } counting && n == 1 { c++ } END { print c + 0 }')
+}
+# How long the tool waits for the viewer to take one trace line before it goes on without it.
+E2E_VIEWER_ANSWER_MS=1000
+# e2e_check_add_pauses LABEL: the two pauses of a restore's adds (e2e_logged_add_pauses), 3 s each.
+# Between two adds the tool sleeps 3 s and sends the lines it writes there to the viewer, each
+# within E2E_VIEWER_ANSWER_MS; a slowed netsh adds its delay wherever the tool waits for an add.
+# A pause cut short or left out still fails; a viewer slow to answer does not.
+e2e_check_add_pauses() {
+  local apart_max=$((3000 + E2E_LINES_BETWEEN_ADDS * E2E_VIEWER_ANSWER_MS + E2E_NETSH_DELAY_MS))
+  e2e_check_timed "$1adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms, at most $apart_max ms)" \
+    e2e_between "$E2E_ADDS_APART" 2800 "$apart_max"
+  e2e_check_timed "$1run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
+    e2e_between "$E2E_AFTER_LAST_ADD" 2800 $((4500 + E2E_NETSH_DELAY_MS))
 }
 # From one time of day to a later one, in ms (a run may cross midnight).
 e2e_ms_from_to() {

@@ -40,7 +40,9 @@ for version in win8 win10; do
   e2e_wait_starts 2 "$start"
   expected_backup="devcon rescan
 netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$E2E_CONNECTION\""
-  e2e_check "$version /b /newer: ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_SLACK_MS))
+  # The backup waits for the export: a slowed netsh's delay is part of it.
+  e2e_check "$version /b /newer: ends within 10 s and the export's delay (took ${E2E_RUN_MS} ms)" \
+    e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_NETSH_DELAY_MS + E2E_SLACK_MS))
   e2e_check "$version /b /newer: rescan, then one export into ProfileBackup for the connection" \
     e2e_same "$(traced_since "$mark")" "$expected_backup"
   e2e_check "$version /b /newer: the doubles were started with exactly those command lines" \
@@ -78,10 +80,7 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" inter
   e2e_check "$version /r /NEWER: first add only once the device opened, within 27 s (device ${device_at} ms, add ${t1:-none} ms)" \
     e2e_between "${t1:-0}" "$device_at" $((device_at + 27000 + E2E_SLACK_MS))
   e2e_logged_add_pauses "$log_mark"
-  e2e_check_timed "$version /r /NEWER: adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" \
-    e2e_between "$E2E_ADDS_APART" 2800 4000
-  e2e_check_timed "$version /r /NEWER: run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
-    e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
+  e2e_check_add_pauses "$version /r /NEWER: "
   e2e_check "$version /r /NEWER: netsh found every file it was given" \
     e2e_same "$(outcomes_since "$start" | grep -c '^file=exists$')" 2
 

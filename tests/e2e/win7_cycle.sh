@@ -19,7 +19,9 @@ backup_start=$E2E_RUN_START
 e2e_wait_starts 2 "$backup_start"
 expected_backup="devcon rescan
 netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$E2E_CONNECTION\""
-e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_SLACK_MS))
+# The backup waits for the export: a slowed netsh's delay is part of it.
+e2e_check "backup ends within 10 s and the export's delay (took ${E2E_RUN_MS} ms)" \
+  e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_NETSH_DELAY_MS + E2E_SLACK_MS))
 e2e_check "backup started rescan, then one export into ProfileBackup for the connection" e2e_same "$(e2e_traced_commands)" "$expected_backup"
 e2e_check "the doubles were started with exactly those command lines" e2e_same "$(e2e_commands_since "$backup_start" | cut -d' ' -f2- | sort)" "$(echo "$expected_backup" | sort)"
 files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | sort)
@@ -46,9 +48,7 @@ while IFS= read -r f; do
 done <<<"$files"
 e2e_check "every exported file was added, each command exact" e2e_same "$(echo "$adds" | cut -d' ' -f2- | sort)" "$(printf '%s' "$expected" | sort)"
 e2e_logged_add_pauses "$log_mark"
-e2e_check_timed "adds 3 s apart, by the tool's log (${E2E_ADDS_APART} ms)" e2e_between "$E2E_ADDS_APART" 2800 4000
-e2e_check_timed "run ended 3 s after the last add in the tool's log (${E2E_AFTER_LAST_ADD} ms)" \
-  e2e_between "$E2E_AFTER_LAST_ADD" 2800 4500
+e2e_check_add_pauses ""
 e2e_check "netsh found every file it was given" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 2
 e2e_check "trace shows the five starts of both runs, each with its result" e2e_same "$(grep -c '^\[CreateProcess\]cmdLine=' "$E2E_TRACE_LOG")/$(grep -c '^result=1 ret=' "$E2E_TRACE_LOG")" 5/5
 # Counted both ways: no start at all would also be "none from SysWOW64".

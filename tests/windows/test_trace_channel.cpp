@@ -57,6 +57,35 @@ std::string ReadFileText(const std::string& path) {
     return text;
 }
 
+// The doubles read their slowness from the environment a test program passes on. A slowdown set
+// for a whole run is meant for the end-to-end scenarios; the tests here start doubles themselves
+// and time them, so each fixture starts its doubles with no delay but the one a test sets, and
+// gives the run's settings back when it ends.
+class DoubleDelaysCleared {
+public:
+    DoubleDelaysCleared() {
+        for (size_t i = 0; i < kCount; ++i) {
+            char value[32];
+            DWORD n = GetEnvironmentVariableA(kNames[i], value, sizeof value);
+            had_[i] = n > 0 && n < sizeof value;
+            saved_[i] = had_[i] ? std::string(value, n) : std::string();
+            SetEnvironmentVariableA(kNames[i], NULL);
+        }
+    }
+    ~DoubleDelaysCleared() {
+        for (size_t i = 0; i < kCount; ++i) SetEnvironmentVariableA(kNames[i], had_[i] ? saved_[i].c_str() : NULL);
+    }
+    DoubleDelaysCleared(const DoubleDelaysCleared&) = delete;
+    DoubleDelaysCleared& operator=(const DoubleDelaysCleared&) = delete;
+
+private:
+    static constexpr size_t kCount = 3;
+    static constexpr const char* kNames[kCount] = {"CORVANE_DOUBLE_DELAY_MS", "CORVANE_NETSH_DELAY_MS",
+                                                   "CORVANE_DEVCON_DELAY_MS"};
+    bool had_[kCount] = {};
+    std::string saved_[kCount];
+};
+
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -68,9 +97,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// A double's last record, "<ms>\t<command line>\texit=<code>\tend": these tests judge the starts and
-// what each double did, so the end records are set aside.
-bool IsEndRecord(const std::string& line) { return line.size() >= 4 && line.compare(line.size() - 4, 4, "\tend") == 0; }
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::string text = ReadFileText(path);
@@ -192,7 +218,6 @@ protected:
     void TearDown() override {
         EXPECT_EQ(viewer_.Stop(), 0u) << "the viewer did not end cleanly on WM_CLOSE";
         SetEnvironmentVariableA("CORVANE_DOUBLE_LOG", NULL);
-        SetEnvironmentVariableA("CORVANE_DEVCON_DELAY_MS", NULL);
         DeleteFileA(traceLog_.c_str());
         DeleteFileA(doubleLog_.c_str());
     }
@@ -201,13 +226,16 @@ protected:
         std::vector<wchar_t> buffer = testsupport::WideCommand(cmdLine);
         RunHidden(buffer.data());
     }
-    // The double's start lines: {milliseconds, command line}.
+    // The double's start lines: {milliseconds, command line}. (Its other records, the end each
+    // start writes as it exits among them, have more fields.)
     std::vector<std::vector<std::string>> DoubleStarts(size_t atLeast) {
         std::vector<std::vector<std::string>> starts;
         WaitFor([&] {
             starts.clear();
-            for (const std::string& line : ReadLines(doubleLog_))
-                if (!IsEndRecord(line)) starts.push_back(Split(line, '\t'));
+            for (const std::string& line : ReadLines(doubleLog_)) {
+                std::vector<std::string> fields = Split(line, '\t');
+                if (fields.size() == 2) starts.push_back(fields);
+            }
             return starts.size() >= atLeast;
         });
         return starts;
@@ -216,6 +244,7 @@ protected:
     ViewerProcess viewer_;
     std::string traceLog_;
     std::string doubleLog_;
+    DoubleDelaysCleared delays_;
 };
 
 // The trace lines are in the viewer's log as soon as RunHidden returns: the send is synchronous
@@ -417,7 +446,6 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableA("CORVANE_DOUBLE_LOG", NULL);
-        SetEnvironmentVariableA("CORVANE_NETSH_DELAY_MS", NULL);
         for (const char* profile : {"CorvaneHome", "CorvaneOffice"})
             DeleteFileA((folder_ + "\\W-" + profile + ".xml").c_str());
         RemoveDirectoryA(folder_.c_str());
@@ -434,14 +462,19 @@ protected:
         EXPECT_EQ(WaitExit(process), exitCode) << arguments;
     }
     // Each line split into its fields: ms, command line and, for what netsh did, the outcome.
-    std::vector<std::vector<std::string>> Log() {
+    // The end records ("exit=N", "end") come apart: Log(true) gives those alone.
+    std::vector<std::vector<std::string>> Log(bool ends = false) {
         std::vector<std::vector<std::string>> lines;
-        for (const std::string& line : ReadLines(log_))
-            if (!IsEndRecord(line)) lines.push_back(Split(line, '\t'));
+        for (const std::string& line : ReadLines(log_)) {
+            std::vector<std::string> fields = Split(line, '\t');
+            bool isEnd = fields.size() == 4 && fields[3] == "end";
+            if (isEnd == ends) lines.push_back(fields);
+        }
         return lines;
     }
     std::string log_;
     std::string folder_;
+    DoubleDelaysCleared delays_;
 };
 
 TEST_F(NetshDouble, ExportWritesProfilesIntoAnExistingFolderOnlyAndAddRecordsWhetherTheFileExists) {
@@ -467,6 +500,14 @@ TEST_F(NetshDouble, ExportWritesProfilesIntoAnExistingFolderOnlyAndAddRecordsWhe
         ASSERT_EQ(log[2 * i + 1].size(), 3u);
         EXPECT_EQ(log[2 * i][1], log[2 * i + 1][1]);
         EXPECT_EQ(log[2 * i + 1][2], outcomes[i]) << log[2 * i][1];
+    }
+    // Each start ended with netsh's exit code, last.
+    std::vector<std::vector<std::string>> ends = Log(true);
+    ASSERT_EQ(ends.size(), 4u);
+    const char* exits[] = {"exit=0", "exit=1", "exit=0", "exit=1"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ends[i][1], log[2 * i][1]);
+        EXPECT_EQ(ends[i][2], exits[i]) << ends[i][1];
     }
 }
 
