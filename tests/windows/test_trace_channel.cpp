@@ -97,7 +97,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-
 std::vector<std::string> ReadLines(const std::string& path) {
     std::string text = ReadFileText(path);
     if (text.empty()) return {};
