@@ -20,9 +20,9 @@ case "${1:-}" in
 esac
 
 build_programs() {
-  echo "Building the $1 programs (corvane.exe, corvane-trace.exe) and the stand-ins..."
+  echo "Building the $1 programs (corvane.exe, corvane-trace.exe) and the stand-ins (devcon, netsh, wlanapi.dll)..."
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh e2e_probe >/dev/null
+  cmake --build --preset "$1" -j "${CORVANE_JOBS:-2}" --target corvane corvane-trace devcon netsh wlanapi e2e_probe >/dev/null
 }
 
 if [ "${1:-}" = --in-machine ]; then
