@@ -33,6 +33,7 @@ const std::string kAddPrefix = "netsh wlan add profile filename=\"";
 const std::string kInterfacePiece = "\" interface=\"";
 const size_t kLongestCommand = 599;
 const size_t kLongestPath = 259;
+const std::string kStagingSearch = "\\Exporting\\*.xml";
 
 bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
 
@@ -197,8 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t timeouts = 0;
     size_t incomplete = 0;
     std::string incompleteLine;
+    size_t addTimeouts = 0;
     for (const std::string& l : lines) {
         if (l == "[Timeout]still running after 60000 ms; no longer waited for") ++timeouts;
+        if (l.compare(0, 35, "[Timeout]netsh wlan add profile of ") == 0) ++addTimeouts;
         if (l.compare(0, 12, "[Incomplete]") == 0) {
             ++incomplete;
             incompleteLine = l;
@@ -242,16 +245,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pathUsable || HasQuote(dir)) {
         FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown == "R");
     } else if (backup) {
-        Expected e = Command(kExportPrefix, folder, connection);
-        if (folder.size() > kLongestPath || e.refused) {
+        // netsh writes into a staging folder; the longest path the export builds is the search for
+        // what it wrote there, "<folder>\Exporting\*.xml".
+        Expected e = Command(kExportPrefix, folder + "\\Exporting", connection);
+        if (folder.size() + kStagingSearch.size() > kLongestPath || e.refused) {
             FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown == "R");
         } else if (notSaved != 0) {
             // A folder the file system would not make (a name no folder can have): nothing to run.
             FUZZ_CHECK(result == RunOutcome::PartlyDone && commands.empty() && shown.empty() && notSaved == 1);
+        } else if (incomplete != 0 && commands.empty()) {
+            // A staging folder that could not be made ready: nothing runs, and the line says so.
+            FUZZ_CHECK(result == RunOutcome::PartlyDone && shown.empty() && incomplete == 1);
         } else {
             FUZZ_CHECK(commands.size() == 1 && commands[0] == e.command && shown == "S");
-            // An export that could not start, or did not end in time, may have saved nothing.
-            FUZZ_CHECK(result == (cannotStart || endless ? RunOutcome::PartlyDone : RunOutcome::Done));
+            // An export that could not start, did not end in time, or whose files could not take the
+            // place of the earlier ones, may have saved nothing.
+            FUZZ_CHECK(result == (cannotStart || endless || incomplete != 0 ? RunOutcome::PartlyDone : RunOutcome::Done));
         }
         // Only an export that really runs, and never ends, is given up on.
         bool started = commands.size() == 1 && !cannotStart;
@@ -278,8 +287,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FUZZ_CHECK(shown == expectedShown);
             FUZZ_CHECK(commands == expectedCommands);
-            // Nothing found is nothing to add; anything refused, not started or not listed is left undone.
-            bool undone = cut || (cannotStart && !commands.empty()) || expectedShown.find('R') != std::string::npos;
+            // Nothing found is nothing to add; anything refused, not started, not listed or still
+            // running when the wait for the adds ended (each then has a "[Timeout]" line) is left undone.
+            bool undone = cut || (cannotStart && !commands.empty()) || expectedShown.find('R') != std::string::npos ||
+                          (endless && !cannotStart && !commands.empty());
+            FUZZ_CHECK(addTimeouts == (endless && !cannotStart ? commands.size() : 0u));
             FUZZ_CHECK(result == (names.empty() && !cut ? RunOutcome::NoProfiles
                                   : undone            ? RunOutcome::PartlyDone
                                                       : RunOutcome::Done));

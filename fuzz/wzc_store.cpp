@@ -192,24 +192,27 @@ ORACLE bool IsCopy(const std::vector<BYTE>& copy, const std::vector<BYTE>& origi
            AllZero(copy.data() + original.size(), copy.size() - original.size());
 }
 
-// Some key other than `key` holds, in `s`, a value of this name, and `copy` is a copy of it.
+// Some key holds, in `s`, a value of which `copy` is a copy: another key under any name (a move
+// appends after what the destination holds), or `key` itself under another name (a series closed up).
 ORACLE bool CopyOf(const Snapshot& s, const size_t* slot, size_t count, size_t key, const std::string& name,
                    const std::vector<BYTE>& copy) {
     for (size_t i = 0; i < count; ++i) {
-        if (slot[i] != i || i == key || !s.keys[i].exists) continue;
-        const Value* v = Find(s.keys[i], name);
-        if (v != nullptr && IsCopy(copy, v->data)) return true;
+        if (slot[i] != i || !s.keys[i].exists) continue;
+        for (size_t j = 0; j < s.keys[i].count; ++j)
+            if ((i != key || !SameName(s.keys[i].values[j].name, name)) && IsCopy(copy, s.keys[i].values[j].data))
+                return true;
     }
     return false;
 }
 
-// Some key other than `key` holds, in `s`, a copy of `original` under this name.
+// Some key holds, in `s`, a copy of `original`: another key under any name, or `key` under another.
 ORACLE bool CopiedTo(const Snapshot& s, const size_t* slot, size_t count, size_t key, const std::string& name,
                      const std::vector<BYTE>& original) {
     for (size_t i = 0; i < count; ++i) {
-        if (slot[i] != i || i == key || !s.keys[i].exists) continue;
-        const Value* v = Find(s.keys[i], name);
-        if (v != nullptr && IsCopy(v->data, original)) return true;
+        if (slot[i] != i || !s.keys[i].exists) continue;
+        for (size_t j = 0; j < s.keys[i].count; ++j)
+            if ((i != key || !SameName(s.keys[i].values[j].name, name)) && IsCopy(s.keys[i].values[j].data, original))
+                return true;
     }
     return false;
 }
@@ -291,9 +294,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const Value& v = then.values[i];
             const Value* still = now.exists ? Find(now, v.name) : nullptr;
             if (still != nullptr && Equal(still->data, v.data)) continue;
-            // Gone or changed: it went somewhere, or it was an older copy that this move replaced.
-            bool replacedByCopy = still != nullptr && CopyOf(before, slot, count, k, v.name, still->data);
-            FUZZ_CHECK(replacedByCopy || CopiedTo(after, slot, count, k, v.name, v.data));
+            // Gone or changed: it went somewhere, to the other key (appended after what that holds)
+            // or within its own (a series closed up, its name then taken by a later value).
+            FUZZ_CHECK(CopiedTo(after, slot, count, k, v.name, v.data));
         }
     }
     for (size_t k = 0; k < count; ++k) {
