@@ -3,7 +3,7 @@
 # leak, timeout or broken property. SECONDS only catches a hang: a run that has not reached RUNS
 # by then fails as cut short. Prints libFuzzer's closing "Done N runs" line, and keeps it in
 # WORK/summary.txt, so the number of executions can be reported; and the speed as a figure of its
-# own ("[ fuzz speed ] NAME: N executions a second (RUNS in S s)"), measured here by the wall
+# own ("[ fuzz speed ] NAME ran at N executions a second (RUNS in S s)", worded so that no other figure's start, "NAME: ", stands inside it), measured here by the wall
 # clock, which says how busy the machine was and is never judged.
 # Usage: run_fuzzer.sh FUZZER SEED_DIR WORK_DIR SECONDS MAX_LEN RUNS
 set -u
@@ -30,7 +30,7 @@ crashes=$(find "$work/artifacts" -type f | wc -l)
 summary="$name: ${done_line:-no closing line from libFuzzer}; $crashes crash input(s); exit $rc"
 echo "$summary" | tee "$work/summary.txt"
 [ "$elapsed_ms" -gt 0 ] || elapsed_ms=1
-echo "[ fuzz speed ] $name: $((done_runs * 1000 / elapsed_ms)) executions a second ($done_runs in $((elapsed_ms / 1000)).$(printf '%01d' $((elapsed_ms % 1000 / 100))) s)" |
+echo "[ fuzz speed ] $name ran at $((done_runs * 1000 / elapsed_ms)) executions a second ($done_runs in $((elapsed_ms / 1000)).$(printf '%01d' $((elapsed_ms % 1000 / 100))) s)" |
   tee -a "$work/summary.txt"
 if [ "$done_runs" -lt "$runs" ]; then
   echo "$name: only $done_runs of $runs executions within $seconds s, the limit that catches a hang"

@@ -73,7 +73,7 @@ figure() {
 # Its speed is a figure of how busy the machine was, never a gate: any number passes.
 for seeds in fuzz/corpus/*/; do
   figure asan "fuzz_$(basename "$seeds"): " 'Done [1-9][0-9]{6,} runs[^;]*; 0 crash input\(s\)'
-  figure asan "\\[ fuzz speed \\] fuzz_$(basename "$seeds"): " \
+  figure asan "\\[ fuzz speed \\] fuzz_$(basename "$seeds") ran at " \
     '[0-9]+ executions a second \([1-9][0-9]{6,} in [0-9]+\.[0-9] s\)'
 done
 figure native '\[ fault sweep \] ' \
