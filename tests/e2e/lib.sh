@@ -160,7 +160,7 @@ e2e_stop_viewer() {
 # The adapter as the registry knows it once installed: its class subkey, its connection and an
 # (empty) WZC interface key.
 e2e_install_adapter() {
-  e2e_probe set-string "$E2E_CLASS_KEY\\0003" MatchingDeviceId 'PCI\VEN_1111&DEV_2222' &&
+  e2e_probe set-string "$E2E_CLASS_KEY\\0003" MatchingDeviceId 'PCI\VEN_CCCC&DEV_DDDD' &&
   e2e_probe set-string "$E2E_CLASS_KEY\\0003" NetCfgInstanceId '{00000000-0000-0000-0000-000000000001}' &&
   e2e_probe set-string "$E2E_CLASS_KEY\\0011" MatchingDeviceId "$E2E_MATCHING_ID" &&
   e2e_probe set-string "$E2E_CLASS_KEY\\0011" NetCfgInstanceId "$E2E_GUID" &&

@@ -27,7 +27,7 @@ done <<CASES
 /B $E2E_PREFIX_HW|[Run]mode "/B", version code 8, prefix $E2E_PREFIX_HW|[Refused]command line: the mode "/B" is neither /b nor /r
 /b|[Run]refused command line, version code 8|[Refused]command line: it has no blank, so no prefix follows the mode
 |[Run]refused command line, version code 8|[Refused]command line: it is empty
-/b USB\\VID_FFFF&PID_0000|[Run]backup, version code 8, prefix USB\\VID_FFFF&PID_0000|[No adapter]no adapter matches USB\\VID_FFFF&PID_0000; nothing was saved
+/b USB\\VID_EEEE&PID_FFFF|[Run]backup, version code 8, prefix USB\\VID_EEEE&PID_FFFF|[No adapter]no adapter matches USB\\VID_EEEE&PID_FFFF; nothing was saved
 CASES
 e2e_stop_viewer
 e2e_check "the profiles stayed where they were" e2e_same "$(e2e_probe dump "$E2E_INTERFACES_KEY\\$E2E_GUID" | grep -c '^Static#')" 2

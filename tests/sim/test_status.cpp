@@ -64,7 +64,7 @@ const StatusCase kCases[] = {
     {"Windows 7 backup whose export ends", Win7Adapter, "/b", Prefixed(), 0, ""},
     {"Windows 7 restore that starts every add", Win7SavedFilesAdapterPresent, "/r", Prefixed(), 0, ""},
     {"backup with no adapter", [] { SetWindows(5, 1); }, "/b", Prefixed(), 1, TAG_NO_ADAPTER},
-    {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_FFFF", 1, TAG_NO_ADAPTER},
+    {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_EEEE", 1, TAG_NO_ADAPTER},
     {"XP backup of an adapter without profiles", [] { SetWindows(5, 1), InstallAdapter(); }, "/b", Prefixed(), 2,
      TAG_NO_PROFILES},
     {"XP restore with nothing saved", [] { SetWindows(5, 1), InstallAdapter(); }, "/r", Prefixed(), 2, TAG_NO_PROFILES},
