@@ -243,32 +243,42 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     return h;
 }
 
+namespace {
+// The open file behind a handle, after the call's fault check; null with the last error set when
+// the call is faulted or the handle is no open file.
+HandleObj* OpenFileFor(const char* function, HANDLE file) {
+    if (DWORD e = detail::Enter(function)) {
+        SetLastError(e);
+        return nullptr;
+    }
+    auto it = k().handles.find(reinterpret_cast<uintptr_t>(file));
+    if (it == k().handles.end() || it->second.kind != Kind::File) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
+}
+}  // namespace
+
 // Only writes at the end are modelled: the tool opens its log for appending and nothing else for
 // writing. A write through any other handle stops the test, as a file position is not kept.
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
-    if (DWORD e = detail::Enter("WriteFile")) {
-        SetLastError(e);
-        return FALSE;
-    }
-    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
-    if (it == k().handles.end() || it->second.kind != Kind::File) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    HandleObj* file = OpenFileFor("WriteFile", hFile);
+    if (file == nullptr) return FALSE;
     if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
-        (it->second.access & (GENERIC_WRITE | FILE_APPEND_DATA)) != FILE_APPEND_DATA) {
+        (file->access & (GENERIC_WRITE | FILE_APPEND_DATA)) != FILE_APPEND_DATA) {
         (void)std::fprintf(stderr,
                            "winsim: WriteFile is modelled only for a handle opened with FILE_APPEND_DATA alone, "
                            "without OVERLAPPED and with a count (%s)\n",
-                           it->second.what.c_str());
+                           file->what.c_str());
         std::abort();
     }
-    std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
+    std::string& data = k().fileData[detail::Upper(Normalize(file->what))];
     data.append(static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite);
     *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
-    if (detail::Recording()) Record("write-file", it->second.what + " " + std::to_string(nNumberOfBytesToWrite));
+    if (detail::Recording()) Record("write-file", file->what + " " + std::to_string(nNumberOfBytesToWrite));
     return TRUE;
 }
 
@@ -277,24 +287,17 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
-    if (DWORD e = detail::Enter("ReadFile")) {
-        SetLastError(e);
-        return FALSE;
-    }
-    auto it = k().handles.find(reinterpret_cast<uintptr_t>(hFile));
-    if (it == k().handles.end() || it->second.kind != Kind::File) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((it->second.access & GENERIC_READ) == 0 || lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr) {
+    HandleObj* file = OpenFileFor("ReadFile", hFile);
+    if (file == nullptr) return FALSE;
+    if ((file->access & GENERIC_READ) == 0 || lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    const std::string& data = k().fileData[detail::Upper(Normalize(it->second.what))];
-    size_t at = std::min(it->second.readAt, data.size());
+    const std::string& data = k().fileData[detail::Upper(Normalize(file->what))];
+    size_t at = std::min(file->readAt, data.size());
     size_t n = std::min(static_cast<size_t>(nNumberOfBytesToRead), data.size() - at);
     std::memcpy(lpBuffer, data.data() + at, n);
-    it->second.readAt = at + n;
+    file->readAt = at + n;
     *lpNumberOfBytesRead = static_cast<DWORD>(n);
     return TRUE;
 }
