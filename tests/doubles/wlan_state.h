@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "../../src/platform/ascii_case.h"
+
 namespace wlanstate {
 
 struct Profile {
@@ -34,15 +36,9 @@ struct Interface {
     std::vector<Profile> profiles;
 };
 
+// Names as the service compares them: by the tool's own rule, ASCII letters without regard to case.
 inline bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && MatchesPrefix(a.c_str(), b.c_str());
 }
 
 // The state file held open alone for one change: read at Open, written back at Save.
