@@ -10,7 +10,7 @@
 // throw before main.
 CCorvaneApp theApp;  // NOLINT(cert-err58-cpp)
 
-CCorvaneApp::CCorvaneApp() : m_runStatus(STATUS_INCOMPLETE) {}
+CCorvaneApp::CCorvaneApp() : m_exitCode(0) {}
 
 CCorvaneApp::~CCorvaneApp() = default;
 
@@ -31,10 +31,11 @@ BOOL CCorvaneApp::InitInstance() {
 
     // A dialog that could not be created ran nothing of the run. Its option words were never
     // read, so they are read here: an installer that asked for a status learns why it got 4.
-    m_runStatus = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
+    RunStatus status = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
     OptionWords words;
     ReadOptionWords(m_commandLine, words);
-    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(m_runStatus), StatusMeaning(m_runStatus));
+    m_exitCode = words.status ? static_cast<int>(status) : 0;
+    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(status), StatusMeaning(status));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;
@@ -43,9 +44,5 @@ BOOL CCorvaneApp::InitInstance() {
 int CorvaneMain(const char* fullCommandLine) {
     theApp.m_commandLine = CommandLineText(fullCommandLine ? fullCommandLine : "");
     theApp.InitInstance();
-    // Installers written for the tool before "/status" existed take any other code for a failure:
-    // without the word the status stays 0.
-    OptionWords words;
-    ReadOptionWords(theApp.m_commandLine, words);
-    return words.status ? static_cast<int>(theApp.m_runStatus) : 0;
+    return theApp.m_exitCode;
 }

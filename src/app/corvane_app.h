@@ -9,8 +9,9 @@ public:
     ~CCorvaneApp() override;
     BOOL InitInstance() override;
 
-    // What the last run did, for an exit status that was asked for ("/status").
-    RunStatus m_runStatus;
+    // The process's exit code: what the last run did when its command line asked for it with
+    // "/status", and 0 otherwise, as installers written before the word existed expect.
+    int m_exitCode;
 };
 
 extern CCorvaneApp theApp;

@@ -105,7 +105,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
         // Only in the log: the viewer's lines stay what they were before the option existed.
         if (m_options.unknown[0] != '\0') {
             char line[TRACE_TEXT_BYTES];
-            FormatTrace(line, "[Options]words not known, ignored:%s%s", m_options.unknown,
+            FormatTrace(line, TAG_OPTIONS "words not known, ignored:%s%s", m_options.unknown,
                         m_options.more ? " ..." : "");
             LogOnly(line);
         }

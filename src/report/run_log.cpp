@@ -29,8 +29,7 @@ bool Notice(LogNotice& notice, const char* what, DWORD error) {
 }
 
 bool GiveUpLog(LogNotice& notice, DWORD error) {
-    CloseHandle(g_log);
-    g_log = INVALID_HANDLE_VALUE;
+    CloseRunLog();
     return Notice(notice, "could not be written", error);
 }
 }  // namespace
