@@ -115,11 +115,18 @@ const char START_LINE[] = TAG_CREATE_PROCESS;
 LogNotice g_heldNotice = {};
 bool g_noticeHeld = false;
 
+// `text` to the viewer alone, as one message. Cleared in full: all 255 bytes go to another
+// process, and the bytes after the terminator must not carry whatever this stack held before.
+// Always through "%s": a command line with '%' in it must arrive as it was written.
+void SendText(const char* text, char (&buffer)[TRACE_TEXT_BYTES]) {
+    memset(buffer, 0, sizeof buffer);
+    FormatTrace(buffer, "%s", text);
+    SendPayload(buffer);
+}
+
 void SendNotice(const char* notice) {
     char buffer[TRACE_TEXT_BYTES];
-    memset(buffer, 0, sizeof buffer);
-    FormatTrace(buffer, "%s", notice);
-    SendPayload(buffer);
+    SendText(notice, buffer);
 }
 
 void HoldNotice(bool appended, const LogNotice& notice) {
@@ -129,9 +136,10 @@ void HoldNotice(bool appended, const LogNotice& notice) {
 }
 
 // A log that has just failed says so to the viewer, but never between a "[CreateProcess]" line
-// (`sent`, the line just sent) and the "result=" line that belongs to it.
+// (`sent`, the line just sent) and the "result=" line that belongs to it; with no line sent
+// (the run's end), at once.
 void SendHeldNotice(const char* sent) {
-    if (!g_noticeHeld || std::strncmp(sent, START_LINE, sizeof START_LINE - 1) == 0) return;
+    if (!g_noticeHeld || (sent != nullptr && std::strncmp(sent, START_LINE, sizeof START_LINE - 1) == 0)) return;
     g_noticeHeld = false;
     SendNotice(g_heldNotice.text);
 }
@@ -157,13 +165,8 @@ void TraceWithName(const char* before, const wchar_t* name, const char* after) {
 }
 
 void TraceMessage(const char* text) {
-    // Cleared in full: all 255 bytes go to another process, and the bytes after the terminator
-    // must not carry whatever this stack held before.
     char buffer[TRACE_TEXT_BYTES];
-    memset(buffer, 0, sizeof buffer);
-    // Always through "%s": a command line with '%' in it must arrive as it was written.
-    FormatTrace(buffer, "%s", text);
-    SendPayload(buffer);
+    SendText(text, buffer);
     LogNotice notice;
     HoldNotice(AppendToRunLog(buffer, notice), notice);
     SendHeldNotice(buffer);
@@ -182,9 +185,7 @@ void LogOnly(const char* text) {
 
 void EndRunLog() {
     CloseRunLog();
-    if (!g_noticeHeld) return;
-    g_noticeHeld = false;
-    SendNotice(g_heldNotice.text);
+    SendHeldNotice(nullptr);
 }
 
 namespace {
