@@ -13,11 +13,12 @@ inline Char FoldAscii(Char c) {
 
 // True when `text` begins with `prefix`, by the rule above. `text` is read only as far as `prefix`
 // goes or up to the first character that differs, so a shorter text (its terminator differs from
-// any character of the prefix) is never read past its end. `prefix` is ANSI; `text` may be
-// ANSI or wide (a program name), compared character by character.
-template <typename Char>
-inline bool MatchesPrefix(const Char* text, const char* prefix) {
-    for (size_t i = 0; prefix[i] != '\0'; ++i) {
+// any character of the prefix) is never read past its end. `text` may be ANSI or wide (a program
+// name, a file name), and `prefix` ANSI or as wide as `text` (a connection name), compared
+// character by character.
+template <typename Char, typename PrefixChar>
+inline bool MatchesPrefix(const Char* text, const PrefixChar* prefix) {
+    for (size_t i = 0; prefix[i] != 0; ++i) {
         if (FoldAscii(text[i]) != FoldAscii(static_cast<Char>(prefix[i]))) return false;
     }
     return true;

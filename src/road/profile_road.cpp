@@ -72,13 +72,9 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection
 // that never started leaves the adapter off, and a disable that never started may leave the
 // service to overwrite what was put back: either leaves the restore done only in part.
 RunOutcome RestoreWzcRoad(const InstanceId& adapter, const DeviceSubId& subId) {
-    unsigned long saved = 0;
-    if (CountSavedWzcProfiles(&saved) == ERROR_SUCCESS && saved == 0) {
-        // Nothing to put back: taking the adapter down for 13 seconds would only cost the user
-        // the network.
-        TraceLine(TAG_NO_PROFILES "the service key holds no Static# profile; nothing to restore");
-        return RunOutcome::NoProfiles;
-    }
+    // Nothing to put back: taking the adapter down for 13 seconds would only cost the user the
+    // network.
+    if (NothingSavedToRestore()) return RunOutcome::NoProfiles;
     bool devconStarted = RunDeviceCommand("disable", subId);
     Sleep(PAUSE_AFTER_DISABLE_MS);
     RunOutcome moved = RestoreWzcProfiles(adapter.text);

@@ -44,24 +44,24 @@ bool HoldsQuote(const wchar_t* text) { return WideHolds(text, L'"'); }
 void TraceRefusal(const char* what, const wchar_t* name, const char* why) {
     char head[TRACE_TEXT_BYTES];
     char tail[TRACE_TEXT_BYTES];
-    int h = std::snprintf(head, sizeof head, "[Refused]%s for ", what);
+    int h = std::snprintf(head, sizeof head, TAG_REFUSED "%s for ", what);
     int t = std::snprintf(tail, sizeof tail, ": %s", why);
     if (name != nullptr && h > 0 && t > 0 && static_cast<size_t>(h + t) + WideLength(name) < TRACE_PAYLOAD_BYTES) {
         TraceWithName(head, name, tail);
         return;
     }
-    TraceLine("[Refused]%s: %s", what, why);
+    TraceLine(TAG_REFUSED "%s: %s", what, why);
 }
 
 // A folder that could not be listed at all: none of its profiles is added.
 void TraceListingFailed(DWORD error) {
-    TraceLine("[Incomplete]the profile folder could not be listed: error %lu; nothing added",
+    TraceLine(TAG_INCOMPLETE "the profile folder could not be listed: error %lu; nothing added",
               static_cast<unsigned long>(error));
 }
 
 // Every profile found is still added, but the restore must not look complete when it is not.
 void TraceListingCut(DWORD error, int found) {
-    TraceLine("[Incomplete]profile listing ended early: error %lu; adding the %d profiles found",
+    TraceLine(TAG_INCOMPLETE "profile listing ended early: error %lu; adding the %d profiles found",
               static_cast<unsigned long>(error), found);
 }
 
@@ -141,10 +141,7 @@ enum { MAX_KEPT_FOLDERS = 9999 };
 // Whether a file name begins with "<connection>-", the letters A to Z in either case: netsh names
 // each exported file "<connection>-<profile>.xml".
 bool NamedForConnection(const wchar_t* name, const wchar_t* connectionName) {
-    size_t i = 0;
-    for (; connectionName[i] != L'\0'; ++i)
-        if (FoldAscii(name[i]) != FoldAscii(connectionName[i])) return false;
-    return name[i] == L'-';
+    return MatchesPrefix(name, connectionName) && name[WideLength(connectionName)] == L'-';
 }
 
 // Lists the files of `folder` that match `mask` (and, given `connectionName`, are named for that
@@ -315,7 +312,7 @@ RunOutcome ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath,
     // and the uninstall that follows would take the profiles with it. An existing folder is left
     // as it is (the tool never empties it).
     if (CreateDirectoryW(folder, nullptr)) {
-        TraceWithName("[Created]the profile folder ", folder, ", which was missing");
+        TraceWithName(TAG_CREATED "the profile folder ", folder, ", which was missing");
     } else {
         DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS) {
@@ -323,8 +320,7 @@ RunOutcome ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath,
             // Ten digits and fixed words: always fits.
             (void)std::snprintf(tail, sizeof tail, " was missing and could not be made: error %lu",
                                 static_cast<unsigned long>(error));
-            TraceWithName("[Not saved]the profile folder ", folder, tail);
-            // Nothing was saved, and the uninstall that follows takes every profile.
+            TraceWithName(TAG_NOT_SAVED "the profile folder ", folder, tail);
             // Nothing was saved, and the uninstall that follows takes every profile.
             return RunOutcome::PartlyDone;
         }
@@ -440,7 +436,7 @@ RunOutcome AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, si
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
             wchar_t folder[TEXT_CHARS];
             WideLine(folder, TEXT_CHARS).Add(folderPrefix, WideLength(folderPrefix) - 1);
-            TraceWithName("[No profiles]no *.xml file in ", folder, "; nothing to add");
+            TraceWithName(TAG_NO_PROFILES "no *.xml file in ", folder, "; nothing to add");
             return RunOutcome::NoProfiles;
         }
         TraceListingFailed(error);

@@ -15,11 +15,14 @@
 #include "platform/texts.h"
 #include "report/run_status.h"
 #include "report/trace.h"
+#include "report/trace_tags.h"
 
 namespace {
 
 const char SERVICE_KEY[] = "Software\\Microsoft\\WZCSVC";
 const char INTERFACES_KEY[] = "Software\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+// Said by a restore that finds nothing saved, whether it learns so before it starts or as it moves.
+const char NOTHING_TO_RESTORE[] = TAG_NO_PROFILES "the service key holds no Static# profile; nothing to restore";
 
 // A handful of reads is enough for any value that is not being rewritten under our feet; a
 // registry that keeps answering "more data" ends the move instead of holding the run forever.
@@ -60,11 +63,11 @@ bool Stop(const char* name, char* stoppedAt) {
 // key: profiles a backup left there are lost then. The trace viewer is the one place that can
 // learn of it, so a backup that does not move the whole series says so, and so does a restore
 // that leaves profiles in the service key.
-RunOutcome TraceIncompleteMove(const char* what, const char* stoppedAt, const char* where) {
+RunOutcome TraceIncompleteMove(const char* tag, const char* stoppedAt, const char* where) {
     if (stoppedAt != nullptr && stoppedAt[0] != '\0')
-        TraceLine("[%s]stopped at %s: it and the profiles after it stay in the %s", what, stoppedAt, where);
+        TraceLine("%sstopped at %s: it and the profiles after it stay in the %s", tag, stoppedAt, where);
     else
-        TraceLine("[%s]the profiles could not be reached: they stay in the %s", what, where);
+        TraceLine("%sthe profiles could not be reached: they stay in the %s", tag, where);
     return RunOutcome::PartlyDone;
 }
 
@@ -80,44 +83,44 @@ RunOutcome MovedOutcome(unsigned long moved, const char* line) {
 RunOutcome BackupWzcProfiles(const char* instanceId) {
     // Nothing is known of which adapter's networks to save: none of them is.
     if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
-    const char* what = "WZC backup";
+    const char* tag = TAG_WZC_BACKUP;
     const char* where = "interface key";
     char subkey[TEXT_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
+    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(tag, nullptr, where);
 
     char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
     int n = snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, subkey);
     // A name that long is no adapter's; whatever the key holds stays there.
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return TraceIncompleteMove(what, nullptr, where);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return TraceIncompleteMove(tag, nullptr, where);
 
     ScopedKey source;
     if (source.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS)
-        return TraceIncompleteMove(what, nullptr, where);
+        return TraceIncompleteMove(tag, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
     unsigned long moved = 0;
     if (!MoveStaticProfiles(source.Get(), nullptr, stoppedAt, &moved))
-        return TraceIncompleteMove(what, stoppedAt, where);
-    return MovedOutcome(moved, "[No profiles]the interface key holds no Static# profile; nothing to save");
+        return TraceIncompleteMove(tag, stoppedAt, where);
+    return MovedOutcome(moved, TAG_NO_PROFILES "the interface key holds no Static# profile; nothing to save");
 }
 
 RunOutcome RestoreWzcProfiles(const char* instanceId) {
     if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
-    const char* what = "WZC restore";
+    const char* tag = TAG_WZC_RESTORE;
     const char* where = "service key";
     // Finding the subkey only proves the adapter has an interface key; the values go to the key
     // named by the caller's instance ID.
     char subkey[TEXT_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(what, nullptr, where);
+    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(tag, nullptr, where);
 
     ScopedKey source;
     if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
-        return TraceIncompleteMove(what, nullptr, where);
+        return TraceIncompleteMove(tag, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
     unsigned long moved = 0;
     if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt, &moved))
-        return TraceIncompleteMove(what, stoppedAt, where);
-    return MovedOutcome(moved, "[No profiles]the service key holds no Static# profile; nothing to restore");
+        return TraceIncompleteMove(tag, stoppedAt, where);
+    return MovedOutcome(moved, NOTHING_TO_RESTORE);
 }
 
 namespace {
@@ -286,16 +289,18 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
     return whole;
 }
 
-LSTATUS CountSavedWzcProfiles(unsigned long* count) {
-    *count = 0;
+bool NothingSavedToRestore() {
     ScopedKey service;
     LSTATUS rc = service.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_READ);
-    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-    if (rc != ERROR_SUCCESS) return rc;
-    WzcSeries saved;
-    rc = ListStaticProfiles(service.Get(), saved);
-    *count = saved.count;
-    return rc;
+    if (rc == ERROR_SUCCESS) {
+        WzcSeries saved;
+        // A key that cannot be listed whole may still hold profiles: the restore goes ahead.
+        if (ListStaticProfiles(service.Get(), saved) != ERROR_SUCCESS || saved.count != 0) return false;
+    } else if (rc != ERROR_FILE_NOT_FOUND) {
+        return false;
+    }
+    TraceLine("%s", NOTHING_TO_RESTORE);
+    return true;
 }
 
 bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {

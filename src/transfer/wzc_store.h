@@ -17,9 +17,9 @@ struct WzcSeries {
 // done, no profiles, or partly done.
 RunOutcome BackupWzcProfiles(const char* instanceId);
 RunOutcome RestoreWzcProfiles(const char* instanceId);
-// How many profiles the service key holds for a restore (0 when it has no key); the error that
-// kept the key from being listed otherwise.
-LSTATUS CountSavedWzcProfiles(unsigned long* count);
+// True, with the "[No profiles]" line a restore gives traced, when the service key holds no
+// profile (or is not there); false when it holds some or cannot be listed whole.
+bool NothingSavedToRestore();
 // Moves every profile value found at `source`, whatever index it has, to the service key
 // (destInstanceId null) or to the interface key of destInstanceId, in index order after the
 // values the destination already holds (never over one of them). True when every value moved;
