@@ -41,7 +41,7 @@ const char RECORD_END[] = "end";
 
 // A name of at most 255 UTF-16 units is at most 765 bytes of UTF-8; with its mark, its tab and
 // CR LF a line fits in 1024.
-enum { LINE_BYTES = 1024 };
+enum { RECORD_LINE_BYTES = 1024 };
 
 // The WLAN service, reached through wlanapi.dll loaded from the system folder, with a client handle
 // open for as long as this lives. Every function is looked up; nothing of wlanapi.dll is imported,
@@ -204,15 +204,12 @@ bool WriteAll(HANDLE file, const char* bytes, size_t length) {
     return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
 }
 
-// One line of the order, with the connection's name in it.
-void TraceOrder(const char* before, const wchar_t* name, const char* after) { TraceWithName(before, name, after); }
-
 // The one line of a run that keeps the order as the adds leave it.
 OrderOutcome Unavailable(const char* verb, const wchar_t* connectionName, const char* why, DWORD error) {
     char tail[TRACE_TEXT_BYTES];
     // Fixed words, a short reason and a number: always fits.
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); %s", why, static_cast<unsigned long>(error), verb);
-    TraceOrder(TAG_ORDER "not kept for ", connectionName, tail);
+    TraceWithName(TAG_ORDER "not kept for ", connectionName, tail);
     return OrderOutcome::Unavailable;
 }
 
@@ -222,7 +219,7 @@ OrderOutcome NotPutBack(const wchar_t* connectionName, const char* why, DWORD er
     // Fixed words, a short reason and a number: always fits.
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu); the profiles stay in the order of their adds", why,
                         static_cast<unsigned long>(error));
-    TraceOrder(TAG_ORDER_FAILED "not put back for ", connectionName, tail);
+    TraceWithName(TAG_ORDER_FAILED "not put back for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -242,14 +239,14 @@ OrderOutcome NotRecorded(const wchar_t* path, const wchar_t* connectionName, con
         char tail[TRACE_TEXT_BYTES];
         (void)std::snprintf(tail, sizeof tail, ": %s (error %lu), and an older record could not be removed (error %lu)",
                             why, static_cast<unsigned long>(error), static_cast<unsigned long>(removeError));
-        TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
+        TraceWithName(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
         return OrderOutcome::Failed;
     }
     if (outcome == OrderOutcome::Unavailable)
         return Unavailable("a restore adds its profiles in the order of their files", connectionName, why, error);
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %s (error %lu)", why, static_cast<unsigned long>(error));
-    TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
+    TraceWithName(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
 
@@ -259,7 +256,7 @@ public:
     explicit LineReader(HANDLE file)
         : m_file(file), m_buffer(), m_used(0), m_at(0), m_error(ERROR_SUCCESS), m_tooLong(false) {}
     // The next line without its CR LF; false at the end, on a read error or on a line too long.
-    bool Next(char (&line)[LINE_BYTES], int* length) {
+    bool Next(char (&line)[RECORD_LINE_BYTES], int* length) {
         int n = 0;
         for (;;) {
             if (m_at == m_used && !Fill()) {
@@ -268,7 +265,7 @@ public:
             }
             char c = m_buffer[m_at++];
             if (c == '\n') break;
-            if (n + 1 >= LINE_BYTES) {
+            if (n + 1 >= RECORD_LINE_BYTES) {
                 m_tooLong = true;
                 return false;
             }
@@ -305,9 +302,9 @@ private:
 
 // The entry of the current list whose UTF-8 name is `name`, or -1.
 long FindProfile(const ProfileList& list, const char* name, int length) {
-    char utf8[LINE_BYTES];
+    char utf8[RECORD_LINE_BYTES];
     for (DWORD i = 0; i < list.Count(); ++i) {
-        int n = Utf8Name(list.At(i), utf8, LINE_BYTES);
+        int n = Utf8Name(list.At(i), utf8, RECORD_LINE_BYTES);
         if (n == length && std::memcmp(utf8, name, static_cast<size_t>(length)) == 0) return static_cast<long>(i);
     }
     return -1;
@@ -315,7 +312,7 @@ long FindProfile(const ProfileList& list, const char* name, int length) {
 
 }  // namespace
 
-bool ProfileOrderPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder, const wchar_t* connectionName) {
+bool ProfileOrderPath(wchar_t (&path)[TEXT_CHARS], const wchar_t* folder, const wchar_t* connectionName) {
     for (size_t i = 0; connectionName[i] != L'\0'; ++i) {
         wchar_t c = connectionName[i];
         if (c < 0x20 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'/' || c == L'\\' || c == L'|' ||
@@ -323,16 +320,16 @@ bool ProfileOrderPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder, const wc
             return false;
     }
     if (connectionName[0] == L'\0') return false;
-    WideLine line(path, MAX_PATH);
+    WideLine line(path, TEXT_CHARS);
     line.Add(folder).AddAscii("\\").Add(connectionName).AddAscii(".order");
     return line.Fits();
 }
 
 OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName) {
-    wchar_t path[MAX_PATH];
+    wchar_t path[TEXT_CHARS];
     if (!ProfileOrderPath(path, folder, connectionName)) {
-        TraceOrder(TAG_ORDER_FAILED "not recorded for ", connectionName,
-                   ": its name cannot name the record's file, or the path would be too long");
+        TraceWithName(TAG_ORDER_FAILED "not recorded for ", connectionName,
+                      ": its name cannot name the record's file, or the path would be too long");
         return OrderOutcome::Failed;
     }
     GUID ifc;
@@ -362,7 +359,7 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
         return NotRecorded(path, connectionName, "the record could not be created", GetLastError(),
                            OrderOutcome::Failed);
 
-    char line[LINE_BYTES];
+    char line[RECORD_LINE_BYTES];
     int n = std::snprintf(line, sizeof line, "%s\r\ninterface %s\r\n", RECORD_HEADER, interfaceGuid);
     bool written = n > 0 && static_cast<size_t>(n) < sizeof line && WriteAll(file.Get(), line, static_cast<size_t>(n));
     int kept = 0;
@@ -373,7 +370,7 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
         bool policy = (info.dwFlags & WLAN_PROFILE_GROUP_POLICY) != 0;
         line[0] = policy ? 'G' : 'P';
         line[1] = '\t';
-        int bytes = Utf8Name(info, line + 2, LINE_BYTES - 4);
+        int bytes = Utf8Name(info, line + 2, RECORD_LINE_BYTES - 4);
         // A name that would break the record's lines cannot be found again; it stays where the
         // adds put it, and the line says so.
         if (bytes < 0 || HoldsLineBreak(line + 2, bytes)) {
@@ -397,7 +394,7 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %d profiles in order, %d of group policy kept where policy puts them",
                         kept, policies);
-    TraceOrder(TAG_ORDER "recorded for ", connectionName, tail);
+    TraceWithName(TAG_ORDER "recorded for ", connectionName, tail);
     if (leftOut > 0) {
         TraceLine(TAG_ORDER_FAILED
                   "%d profile names could not be recorded (not convertible, or holding a line break); "
@@ -410,7 +407,7 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
 
 OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName) {
     const char* asAdded = "the profiles stay in the order of their adds";
-    wchar_t path[MAX_PATH];
+    wchar_t path[TEXT_CHARS];
     if (!ProfileOrderPath(path, folder, connectionName))
         return Unavailable(asAdded, connectionName, "no record can be named after the connection", ERROR_INVALID_NAME);
     ScopedFile file(
@@ -423,12 +420,12 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         return NotPutBack(connectionName, "the record could not be opened", error);
     }
     LineReader reader(file.Get());
-    char line[LINE_BYTES];
+    char line[RECORD_LINE_BYTES];
     int length = 0;
     if (!reader.Next(line, &length) || std::strcmp(line, RECORD_HEADER) != 0) {
-        TraceOrder(TAG_ORDER_FAILED "not put back for ", connectionName,
-                   ": the record is not one this tool wrote; "
-                   "the profiles stay in the order of their adds");
+        TraceWithName(TAG_ORDER_FAILED "not put back for ", connectionName,
+                      ": the record is not one this tool wrote; "
+                      "the profiles stay in the order of their adds");
         return OrderOutcome::Failed;
     }
     GUID ifc;
@@ -460,8 +457,11 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         long at = FindProfile(list, line + 2, length - 2);
         if (at < 0) {
             // Its add did not take: the profile is not lost to the tool (its file is still in the
-            // folder), but the restore is not whole.
-            TraceLine(TAG_ORDER_FAILED "%s (UTF-8) is in the record but not on the interface; not placed", line + 2);
+            // folder), but the restore is not whole. The name is the record's UTF-8, told as the
+            // name it is, so that the viewer and the log spell it as every other name.
+            wchar_t name[WLAN_MAX_NAME_LENGTH + 1] = {};
+            MultiByteToWideChar(CP_UTF8, 0, line + 2, length - 2, name, WLAN_MAX_NAME_LENGTH);
+            TraceWithName(TAG_ORDER_FAILED "", name, " is in the record but not on the interface; not placed");
             failed = true;
             continue;
         }
@@ -486,12 +486,12 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
         (void)std::snprintf(tail, sizeof tail, " ends early (%s, error %lu); the profiles it did not name stay below",
                             reader.TooLong() ? "a line too long" : "cut short",
                             static_cast<unsigned long>(reader.Error()));
-        TraceOrder(TAG_ORDER_FAILED "the record of ", connectionName, tail);
+        TraceWithName(TAG_ORDER_FAILED "the record of ", connectionName, tail);
         failed = true;
     }
     char tail[TRACE_TEXT_BYTES];
     (void)std::snprintf(tail, sizeof tail, ": %d profiles put back in their recorded order%s", placed,
                         failed ? ", not all of them" : "");
-    TraceOrder(TAG_ORDER "", connectionName, tail);
+    TraceWithName(TAG_ORDER "", connectionName, tail);
     return failed ? OrderOutcome::Failed : OrderOutcome::Done;
 }

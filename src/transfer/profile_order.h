@@ -4,6 +4,7 @@
 // the order of the adds. A backup records the list beside the exported profiles; a restore, after
 // its adds, puts the recorded profiles back in that order.
 #pragma once
+#include "platform/texts.h"
 #include "platform/win32.h"
 
 // What became of the order. Only Failed is work left undone: without the WLAN API, with its
@@ -15,7 +16,7 @@ enum class OrderOutcome { Done, Unavailable, Failed };
 // name and ".order". Neither its long name nor the short one Windows may give it ends in ".xml", so
 // the restore's search for profiles never takes it. False when it would not fit or the name holds
 // a character no file name may.
-bool ProfileOrderPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder, const wchar_t* connectionName);
+bool ProfileOrderPath(wchar_t (&path)[TEXT_CHARS], const wchar_t* folder, const wchar_t* connectionName);
 
 // Asks the WLAN service for the profile list of the interface `interfaceGuid` ("{...}", the
 // adapter's NetCfgInstanceId) and writes it, in order, into the record of `connectionName` in

@@ -194,6 +194,8 @@ TEST_F(ProfileOrder, AnIncompleteRecordOrAMissingProfileIsAFailure) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"cut short", "profile-order 1\r\ninterface {x}\r\nG\tCorp\r\nP\tWork\r\nP\tGue"},
         {"profile missing", "profile-order 1\r\nP\tWork\r\nP\tGone\r\nend\r\n"},
+        // Named as any name is: in the viewer's code page (Windows-1252 here), not as raw UTF-8.
+        {"profile missing, not ASCII", "profile-order 1\r\nP\tWork\r\nP\tG\xC3\xA4ste\r\nend\r\n"},
         {"not a record", "<WLANProfile/>\r\n"},
     };
     for (const auto& c : cases) {
@@ -203,6 +205,12 @@ TEST_F(ProfileOrder, AnIncompleteRecordOrAMissingProfileIsAFailure) {
         EXPECT_EQ(winsim::WlanProfiles(kNewGuid).size(), 7u);
         if (c.first != "not a record") {
             EXPECT_EQ(winsim::WlanProfiles(kNewGuid)[1], "Work");
+        }
+        if (c.first == "profile missing, not ASCII") {
+            std::vector<std::string> lines = OrderLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "[Order failed]G\xE4ste is in the record but not on the interface; not placed"),
+                      lines.end());
         }
     }
 }

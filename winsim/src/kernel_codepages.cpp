@@ -61,14 +61,17 @@ using namespace winsim::kernel;
 
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar) {
-    if (CodePage != CP_ACP || dwFlags != 0) UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
+    // The ANSI code page, and UTF-8 by name (the tool reads its own UTF-8 records back), both
+    // without flags.
+    if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0)
+        UnmodelledConversion("MultiByteToWideChar", CodePage, dwFlags);
     if (DWORD e = detail::Enter("MultiByteToWideChar")) {
         SetLastError(e);
         return 0;
     }
     size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
     std::wstring wide;
-    if (k().ansiCodePage == CP_UTF8) {
+    if (CodePage == CP_UTF8 || k().ansiCodePage == CP_UTF8) {
         wide = FromUtf8(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
     } else {
         for (size_t i = 0; i < n; ++i) {
