@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "discovery/adapter_lookup.h"
-#include "platform/tool_folder.h"
 #include "platform/wide_text.h"
 #include "process/run_hidden.h"
 #include "report/trace.h"
@@ -57,11 +56,8 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection
     // put back after the adds. Outside the transfer, so that redirection is on again and a 32-bit
     // tool loads the 32-bit WLAN library.
     wchar_t folder[TEXT_CHARS];
-    size_t dirLength = ReadToolFolder(folder);
-    WideLine line(folder + dirLength, TEXT_CHARS - dirLength);
-    line.AddAscii("ProfileBackup");
     // A folder that is not there was refused, or could not be made, by the transfer, which said so.
-    DWORD attributes = dirLength == 0 || !line.Fits() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder);
+    DWORD attributes = ReadProfileFolder(folder) ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return moved;
     OrderOutcome order = direction == WlanDirection::Export ? RecordProfileOrder(id.text, folder, connection.text)
                                                             : RestoreProfileOrder(id.text, folder, connection.text);

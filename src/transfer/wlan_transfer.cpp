@@ -24,6 +24,9 @@
 
 namespace {
 
+// The folder beside the tool that holds the exports.
+const char PROFILE_FOLDER[] = "ProfileBackup";
+
 // The installer removes the adapter as soon as the backup has ended, and an export still starting
 // or reading then finds no interface and saves nothing. An export takes a second or two; a minute
 // leaves room for a slow machine and still ends a backup whose netsh hangs.
@@ -284,7 +287,7 @@ RunOutcome ExportProfiles(const wchar_t* connectionName, const wchar_t* exePath,
     const char* what = "netsh wlan export profile";
     wchar_t folder[TEXT_CHARS];
     WideLine folderLine(folder, TEXT_CHARS);
-    folderLine.Add(exePath, dirLength).AddAscii("\\ProfileBackup");
+    folderLine.Add(exePath, dirLength).AddAscii("\\").AddAscii(PROFILE_FOLDER);
     if (!folderLine.Fits()) {
         TraceTooLong(what, nullptr, "folder path", folderLine.Length(), TEXT_CHARS - 1);
         return RunOutcome::PartlyDone;
@@ -416,12 +419,12 @@ RunOutcome AddProfiles(const wchar_t* connectionName, const wchar_t* exePath, si
     wchar_t folderPrefix[TEXT_CHARS];
     wchar_t pattern[TEXT_CHARS];
     WideLine patternLine(pattern, TEXT_CHARS);
-    patternLine.Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\*.xml");
+    patternLine.Add(exePath, dirLength + 1).AddAscii(PROFILE_FOLDER).AddAscii("\\*.xml");
     if (!patternLine.Fits()) {
         TraceTooLong("profile search", nullptr, "search pattern", patternLine.Length(), TEXT_CHARS - 1);
         return RunOutcome::PartlyDone;
     }
-    WideLine(folderPrefix, TEXT_CHARS).Add(exePath, dirLength + 1).AddAscii("ProfileBackup\\");
+    WideLine(folderPrefix, TEXT_CHARS).Add(exePath, dirLength + 1).AddAscii(PROFILE_FOLDER).AddAscii("\\");
 
     // The search, every add command and every pause run with redirection off, so that netsh and
     // the folder are the 64-bit system's.
@@ -527,4 +530,12 @@ RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connecti
     return direction == WlanDirection::Export
                ? ExportProfiles(connectionName, exePath, dirLength, redirectionOff)
                : AddProfiles(connectionName, exePath, dirLength, redirectionOff, addPauseMs);
+}
+
+bool ReadProfileFolder(wchar_t (&folder)[TEXT_CHARS]) {
+    size_t dirLength = ReadToolFolder(folder);
+    if (dirLength == 0) return false;
+    WideLine line(folder + dirLength, TEXT_CHARS - dirLength);
+    line.AddAscii(PROFILE_FOLDER);
+    return line.Fits();
 }

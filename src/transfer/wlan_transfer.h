@@ -1,6 +1,7 @@
 // Windows Vista and 7: profiles exported by netsh into "ProfileBackup" beside the tool, and
 // added back from there.
 #pragma once
+#include "platform/texts.h"
 #include "platform/win32.h"
 #include "report/run_status.h"
 
@@ -16,3 +17,6 @@ enum class WlanDirection { Export, Add };
 // short or not saved.
 RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
                                 DWORD addPauseMs);
+// "<the tool's folder>\ProfileBackup", where every netsh backup and restore works; false when the
+// tool's path cannot be read whole or the folder's path would not fit.
+bool ReadProfileFolder(wchar_t (&folder)[TEXT_CHARS]);
