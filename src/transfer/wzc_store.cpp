@@ -179,26 +179,34 @@ bool DestinationPath(const char* destInstanceId, char (&path)[TEXT_BYTES]) {
     return n >= 0 && n < static_cast<int>(sizeof path);
 }
 
-// Gives the values of a series consecutive indexes from Static#0000 on, in their order. The
-// service reads an interface key's series from #0000 up to the first missing index, so a series
-// cut by a move that stopped would hide every profile behind the cut.
-bool CloseUpSeries(HKEY key, const WzcSeries& series, char* stoppedAt) {
+// Moves the values `series` lists in `from`, in index order, to consecutive names in `to` from
+// Static#`*next` on, and leaves `*next` just after the last one placed. Within one key (`from`
+// and `to` the same handle: a series closed up, because the service reads an interface key's
+// series from #0000 up to the first missing index and a cut series would hide every profile
+// behind the cut) a value already at its place stays. A value gone by the time it is read is
+// passed over. False when a move stopped; its name is then in `stoppedAt` (may be null), and it
+// and every value after it stay where they were.
+bool MoveSeries(HKEY from, const WzcSeries& series, HKEY to, unsigned long* next, char* stoppedAt,
+                unsigned long* moved) {
     BYTE data[WZC_PROFILE_BYTES];
     memset(data, 0, sizeof data);
     DWORD offer = 1;
-    unsigned long rank = 0;
     for (unsigned long index = 0; index < WZC_SERIES_LIMIT; ++index) {
         if (!series.Holds(index)) continue;
-        if (index != rank) {
-            char from[WZC_NAME_BYTES];
-            char to[WZC_NAME_BYTES];
-            StaticName(index, from);
-            StaticName(rank, to);
-            bool gone = false;
-            if (!MoveValue(key, from, key, to, data, offer, &gone)) return Stop(from, stoppedAt);
-            if (gone) continue;
+        if (from == to && index == *next) {
+            ++*next;
+            continue;
         }
-        ++rank;
+        char fromName[WZC_NAME_BYTES];
+        StaticName(index, fromName);
+        if (*next >= WZC_SERIES_LIMIT) return Stop(fromName, stoppedAt);
+        char toName[WZC_NAME_BYTES];
+        StaticName(*next, toName);
+        bool gone = false;
+        if (!MoveValue(from, fromName, to, toName, data, offer, &gone)) return Stop(fromName, stoppedAt);
+        if (gone) continue;
+        ++*next;
+        if (moved != nullptr) ++*moved;
     }
     return true;
 }
@@ -255,38 +263,14 @@ bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt
 
     // What the destination already holds is the only copy of those profiles (an earlier backup
     // not yet restored, or the networks a reinstalled adapter already has): the moved values go
-    // after them, never over them. Its series is closed up first, so "after" is its length.
+    // after them, never over them. Its series is closed up first, and "after" is where that ended.
     WzcSeries to;
     if (ListStaticProfiles(dest.Get(), to) != ERROR_SUCCESS) return false;
-    if (!CloseUpSeries(dest.Get(), to, nullptr)) return false;
-
-    BYTE data[WZC_PROFILE_BYTES];
-    memset(data, 0, sizeof data);
-    DWORD offer = 1;
-    unsigned long next = to.count;
-    bool whole = true;
+    unsigned long next = 0;
+    if (!MoveSeries(dest.Get(), to, dest.Get(), &next, nullptr, nullptr)) return false;
     // Every index the source holds, in order, wherever the series starts and whatever gaps it
     // has: a series an earlier run cut is finished here, not taken for "no profiles".
-    for (unsigned long index = 0; index < WZC_SERIES_LIMIT && whole; ++index) {
-        if (!from.Holds(index)) continue;
-        char fromName[WZC_NAME_BYTES];
-        char toName[WZC_NAME_BYTES];
-        StaticName(index, fromName);
-        if (next >= WZC_SERIES_LIMIT) {
-            whole = Stop(fromName, stoppedAt);
-            break;
-        }
-        StaticName(next, toName);
-        bool gone = false;
-        if (!MoveValue(source, fromName, dest.Get(), toName, data, offer, &gone)) {
-            whole = Stop(fromName, stoppedAt);
-            break;
-        }
-        if (gone) continue;
-        ++next;
-        if (moved != nullptr) ++*moved;
-    }
-    return whole;
+    return MoveSeries(source, from, dest.Get(), &next, stoppedAt, moved);
 }
 
 bool NothingSavedToRestore() {
