@@ -73,7 +73,7 @@ RunOutcome RestoreWzcRoad(const InstanceId& adapter, const DeviceSubId& subId) {
     if (NothingSavedToRestore()) return RunOutcome::NoProfiles;
     bool devconStarted = RunDeviceCommand("disable", subId);
     Sleep(PAUSE_AFTER_DISABLE_MS);
-    RunOutcome moved = RestoreWzcProfiles(adapter.text);
+    RunOutcome moved = RestoreWzcProfiles(adapter);
     Sleep(PAUSE_BEFORE_ENABLE_MS);
     if (!RunDeviceCommand("enable", subId)) devconStarted = false;
     return devconStarted ? moved : RunOutcome::PartlyDone;
@@ -90,7 +90,7 @@ ProfileRoad ChooseRoad(OsCode windows, bool newer) {
 RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter) {
     switch (road.kind) {
     case RoadKind::WzcStore:
-        return BackupWzcProfiles(adapter.text);
+        return BackupWzcProfiles(adapter);
     case RoadKind::Netsh:
         return TransferThroughNetsh(adapter, road.code, WlanDirection::Export);
     case RoadKind::NothingSaved:

@@ -31,7 +31,7 @@ enum { MAX_READS_PER_VALUE = 8 };
 // Finds the first subkey of the interfaces key whose name begins with the instance ID and puts
 // its name, as enumerated, into `subkey` (TEXT_BYTES). False when there is none or the key
 // cannot be read.
-bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
+bool FindInterfaceSubkey(const InstanceId& adapter, char* subkey) {
     ScopedKey interfaces;
     if (interfaces.Open(HKEY_LOCAL_MACHINE, INTERFACES_KEY, KEY_READ) != ERROR_SUCCESS) return false;
     for (DWORD index = 0;; ++index) {
@@ -41,7 +41,7 @@ bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
         if (RegEnumKeyExA(interfaces.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
         name[TEXT_BYTES - 1] = '\0';
-        if (MatchesPrefix(name, instanceId)) {
+        if (MatchesPrefix(name, adapter.text)) {
             memcpy(subkey, name, TEXT_BYTES);
             return true;
         }
@@ -49,8 +49,12 @@ bool FindInterfaceSubkey(const char* instanceId, char* subkey) {
 }
 
 // An empty instance ID would match the first adapter's key by the prefix rule and move some
-// other adapter's networks; there is no adapter to act on, so nothing is done.
-bool UsableInstanceId(const char* instanceId) { return instanceId != nullptr && instanceId[0] != '\0'; }
+// other adapter's networks, and one that fills its holder with no end would be read past it;
+// there is no adapter to act on, so nothing is done.
+bool UsableInstanceId(const InstanceId& adapter) {
+    size_t length = strnlen(adapter.text, sizeof adapter.text);
+    return length != 0 && length < sizeof adapter.text;
+}
 
 // Where a move stopped, for the caller's trace line; always false.
 bool Stop(const char* name, char* stoppedAt) {
@@ -80,13 +84,13 @@ RunOutcome MovedOutcome(unsigned long moved, const char* line) {
 
 }  // namespace
 
-RunOutcome BackupWzcProfiles(const char* instanceId) {
+RunOutcome BackupWzcProfiles(const InstanceId& adapter) {
     // Nothing is known of which adapter's networks to save: none of them is.
-    if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
+    if (!UsableInstanceId(adapter)) return RunOutcome::PartlyDone;
     const char* tag = TAG_WZC_BACKUP;
     const char* where = "interface key";
     char subkey[TEXT_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(tag, nullptr, where);
+    if (!FindInterfaceSubkey(adapter, subkey)) return TraceIncompleteMove(tag, nullptr, where);
 
     char path[TEXT_BYTES];
     memset(path, 0, sizeof path);
@@ -104,21 +108,21 @@ RunOutcome BackupWzcProfiles(const char* instanceId) {
     return MovedOutcome(moved, TAG_NO_PROFILES "the interface key holds no Static# profile; nothing to save");
 }
 
-RunOutcome RestoreWzcProfiles(const char* instanceId) {
-    if (!UsableInstanceId(instanceId)) return RunOutcome::PartlyDone;
+RunOutcome RestoreWzcProfiles(const InstanceId& adapter) {
+    if (!UsableInstanceId(adapter)) return RunOutcome::PartlyDone;
     const char* tag = TAG_WZC_RESTORE;
     const char* where = "service key";
     // Finding the subkey only proves the adapter has an interface key; the values go to the key
     // named by the caller's instance ID.
     char subkey[TEXT_BYTES];
-    if (!FindInterfaceSubkey(instanceId, subkey)) return TraceIncompleteMove(tag, nullptr, where);
+    if (!FindInterfaceSubkey(adapter, subkey)) return TraceIncompleteMove(tag, nullptr, where);
 
     ScopedKey source;
     if (source.Open(HKEY_LOCAL_MACHINE, SERVICE_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return TraceIncompleteMove(tag, nullptr, where);
     char stoppedAt[WZC_NAME_BYTES] = {};
     unsigned long moved = 0;
-    if (!MoveStaticProfiles(source.Get(), instanceId, stoppedAt, &moved))
+    if (!MoveStaticProfiles(source.Get(), &adapter, stoppedAt, &moved))
         return TraceIncompleteMove(tag, stoppedAt, where);
     return MovedOutcome(moved, NOTHING_TO_RESTORE);
 }
@@ -172,10 +176,12 @@ bool MoveValue(HKEY from, const char* fromName, HKEY to, const char* toName, BYT
 }
 
 // The destination key of a move: the service key, or the interface key of the given adapter.
-bool DestinationPath(const char* destInstanceId, char (&path)[TEXT_BYTES]) {
+bool DestinationPath(const InstanceId* dest, char (&path)[TEXT_BYTES]) {
     memset(path, 0, sizeof path);
-    int n = destInstanceId ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, destInstanceId)
-                           : snprintf(path, sizeof path, "%s", SERVICE_KEY);
+    // An ID that fills its holder without a terminator is no adapter's: its path is not made.
+    if (dest != nullptr && strnlen(dest->text, sizeof dest->text) == sizeof dest->text) return false;
+    int n = dest ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, dest->text)
+                 : snprintf(path, sizeof path, "%s", SERVICE_KEY);
     return n >= 0 && n < static_cast<int>(sizeof path);
 }
 
@@ -251,26 +257,26 @@ void StaticName(unsigned long index, char (&name)[WZC_NAME_BYTES]) {
     (void)snprintf(name, sizeof name, "Static#%04lu", index % WZC_SERIES_LIMIT);
 }
 
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt, unsigned long* moved) {
+bool MoveStaticProfiles(HKEY source, const InstanceId* dest, char* stoppedAt, unsigned long* moved) {
     if (moved != nullptr) *moved = 0;
     if (stoppedAt != nullptr) stoppedAt[0] = '\0';
     WzcSeries from;
     if (ListStaticProfiles(source, from) != ERROR_SUCCESS) return false;
     char path[TEXT_BYTES];
-    if (!DestinationPath(destInstanceId, path)) return false;
-    ScopedKey dest;
-    if (dest.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
+    if (!DestinationPath(dest, path)) return false;
+    ScopedKey destination;
+    if (destination.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
 
     // What the destination already holds is the only copy of those profiles (an earlier backup
     // not yet restored, or the networks a reinstalled adapter already has): the moved values go
     // after them, never over them. Its series is closed up first, and "after" is where that ended.
     WzcSeries to;
-    if (ListStaticProfiles(dest.Get(), to) != ERROR_SUCCESS) return false;
+    if (ListStaticProfiles(destination.Get(), to) != ERROR_SUCCESS) return false;
     unsigned long next = 0;
-    if (!MoveSeries(dest.Get(), to, dest.Get(), &next, nullptr, nullptr)) return false;
+    if (!MoveSeries(destination.Get(), to, destination.Get(), &next, nullptr, nullptr)) return false;
     // Every index the source holds, in order, wherever the series starts and whatever gaps it
     // has: a series an earlier run cut is finished here, not taken for "no profiles".
-    return MoveSeries(source, from, dest.Get(), &next, stoppedAt, moved);
+    return MoveSeries(source, from, destination.Get(), &next, stoppedAt, moved);
 }
 
 bool NothingSavedToRestore() {
@@ -285,12 +291,4 @@ bool NothingSavedToRestore() {
     }
     TraceLine("%s", NOTHING_TO_RESTORE);
     return true;
-}
-
-bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data) {
-    char path[TEXT_BYTES];
-    if (!DestinationPath(destInstanceId, path)) return false;
-    ScopedKey dest;
-    if (dest.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
-    return WriteProfile(dest.Get(), valueName, data);
 }

@@ -1,6 +1,7 @@
 // The Wireless Zero Configuration profiles of Windows XP: the "Static#" values of an adapter's
 // interface key, moved to the service key for a backup and back for a restore.
 #pragma once
+#include "platform/texts.h"
 #include "platform/win32.h"
 #include "report/run_status.h"
 
@@ -15,23 +16,20 @@ struct WzcSeries {
 
 // Each traces what it left undone, or that there was nothing to move, and says so in its outcome:
 // done, no profiles, or partly done.
-RunOutcome BackupWzcProfiles(const char* instanceId);
-RunOutcome RestoreWzcProfiles(const char* instanceId);
+RunOutcome BackupWzcProfiles(const InstanceId& adapter);
+RunOutcome RestoreWzcProfiles(const InstanceId& adapter);
 // True, with the "[No profiles]" line a restore gives traced, when the service key holds no
 // profile (or is not there); false when it holds some or cannot be listed whole.
 bool NothingSavedToRestore();
 // Moves every profile value found at `source`, whatever index it has, to the service key
-// (destInstanceId null) or to the interface key of destInstanceId, in index order after the
+// (`dest` null) or to the interface key of the adapter `dest` names, in index order after the
 // values the destination already holds (never over one of them). True when every value moved;
 // otherwise the move stopped at the value named in `stoppedAt` (WZC_NAME_BYTES, may be null;
 // empty when a key could not be read), which stays at the source with every value after it.
 // `moved`, when given, counts the values that left the source.
-bool MoveStaticProfiles(HKEY source, const char* destInstanceId, char* stoppedAt = nullptr,
-                        unsigned long* moved = nullptr);
+bool MoveStaticProfiles(HKEY source, const InstanceId* dest, char* stoppedAt = nullptr, unsigned long* moved = nullptr);
 // Lists the key's profile values; ERROR_SUCCESS or the error that cut the listing.
 LSTATUS ListStaticProfiles(HKEY key, WzcSeries& series);
 // The index of a value named "Static#" and four digits (the letters in any case), else -1.
 long StaticIndex(const char* name);
 void StaticName(unsigned long index, char (&name)[WZC_NAME_BYTES]);
-// Writes one profile value, 890 bytes of REG_BINARY; true when it was written.
-bool WriteStaticProfile(const char* valueName, const char* destInstanceId, const BYTE* data);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/instance_id.h"
 #include "support/registry.h"
 #include "transfer/wzc_store.h"
 #ifndef _WIN32
@@ -142,7 +143,7 @@ TEST_P(WzcSeries, BackupMovesTheSeriesAndNothingElse) {
     const SeriesCase& c = GetParam();
     std::vector<Entry> entries = PutSeries(Interface(kAdapter), c.source);
 
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
 
     for (const Entry& e : entries) {
         std::string name = StaticName(e.index);
@@ -178,7 +179,7 @@ TEST_F(WzcStore, ElevenValuesAllMoveTheLastNamedStatic0010) {
                                  "Static#0004", "Static#0005", "Static#0006", "Static#0007",
                                  "Static#0008", "Static#0009", "Static#0010"};
     for (int i = 0; i < 11; ++i) SetBinary(Interface(kAdapter), names[i], Profile(40 + i, i));
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     Bytes got;
     for (int i = 0; i < 11; ++i) {
         ASSERT_TRUE(GetBytes(kService, names[i], &got)) << names[i];
@@ -193,7 +194,7 @@ TEST_F(WzcStore, TheInterfaceKeyIsFoundByItsNamePrefixWithoutCase) {
     // Only a lower-case key exists; the caller's ID is in upper case.
     Bytes b = Profile(200, 7);
     SetBinary(Interface("{c0ffee05-0000-4000-8000-00000000a001}"), "Static#0000", b);
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(Padded(b), got);
@@ -203,7 +204,7 @@ TEST_F(WzcStore, AnotherAdaptersKeyIsLeftAlone) {
     Bytes b = Profile(100, 3);
     SetBinary(Interface(kOther), "Static#0000", b);
     ASSERT_NO_FATAL_FAILURE(CreateKey(Interface(kAdapter)));
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     EXPECT_FALSE(HasValue(kService, "Static#0000"));
     EXPECT_TRUE(HasValue(Interface(kOther), "Static#0000"));
 }
@@ -212,8 +213,8 @@ TEST_F(WzcStore, AnEmptyInstanceIdMovesNothing) {
     // By the prefix rule an empty ID would match the first adapter's key: not ours to move.
     SetBinary(Interface(kOther), "Static#0000", Profile(100, 3));
     SetBinary(kService, "Static#0000", Profile(100, 4));
-    BackupWzcProfiles("");
-    RestoreWzcProfiles("");
+    BackupWzcProfiles(AsInstanceId(""));
+    RestoreWzcProfiles(AsInstanceId(""));
     Bytes got;
     ASSERT_TRUE(GetBytes(Interface(kOther), "Static#0000", &got));
     EXPECT_EQ(Profile(100, 3), got);
@@ -230,7 +231,7 @@ TEST_F(WzcStore, AnExistingDestinationValueIsKeptAndTheMovedOneGoesAfterIt) {
     SetBinary(kService, "Static#0000", earlier);
     Bytes b = Profile(300, 1);
     SetBinary(Interface(kAdapter), "Static#0000", b);
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(earlier, got);
@@ -246,7 +247,7 @@ TEST_F(WzcStore, ABackupOverAnOlderOneKeepsAllOfItAndARestoreMovesAllAfterWhatTh
         SetBinary(Interface(kAdapter), StaticName(i), fresh.back().bytes);
     }
 
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     Bytes got;
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(GetBytes(kService, StaticName(i), &got)) << i;
@@ -256,7 +257,7 @@ TEST_F(WzcStore, ABackupOverAnOlderOneKeepsAllOfItAndARestoreMovesAllAfterWhatTh
     // The reinstalled adapter already knows one network: it stays first.
     Bytes own = Profile(890, 77);
     SetBinary(Interface(kAdapter), "Static#0000", own);
-    RestoreWzcProfiles(kAdapter);
+    RestoreWzcProfiles(AsInstanceId(kAdapter));
     ASSERT_TRUE(GetBytes(Interface(kAdapter), "Static#0000", &got));
     EXPECT_EQ(own, got);
     for (int i = 0; i < 8; ++i) {
@@ -268,8 +269,8 @@ TEST_F(WzcStore, ABackupOverAnOlderOneKeepsAllOfItAndARestoreMovesAllAfterWhatTh
 
 TEST_F(WzcStore, ASecondBackupChangesNothing) {
     std::vector<Entry> entries = PutSeries(Interface(kAdapter), {{0, 300}, {1, 200}});
-    BackupWzcProfiles(kAdapter);
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     Bytes got;
     for (const Entry& e : entries) {
         ASSERT_TRUE(GetBytes(kService, StaticName(e.index), &got));
@@ -280,7 +281,7 @@ TEST_F(WzcStore, ASecondBackupChangesNothing) {
 
 TEST_F(WzcStore, ARestoreWithoutAnInterfaceKeyMovesNothing) {
     std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 890}});
-    RestoreWzcProfiles(kAdapter);
+    RestoreWzcProfiles(AsInstanceId(kAdapter));
     EXPECT_FALSE(HasValue(Interface(kAdapter), "Static#0000"));
     Bytes got;
     for (const Entry& e : saved) {
@@ -294,7 +295,7 @@ TEST_F(WzcStore, ARestoreWritesToTheKeyNamedByTheCallersId) {
     // to the key of exactly that ID; as it does not exist, nothing leaves the service key.
     ASSERT_NO_FATAL_FAILURE(CreateKey(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old")));
     std::vector<Entry> saved = PutSeries(kService, {{0, 890}, {1, 400}});
-    RestoreWzcProfiles(kAdapter);
+    RestoreWzcProfiles(AsInstanceId(kAdapter));
     EXPECT_FALSE(HasValue(Interface("{C0FFEE05-0000-4000-8000-00000000A001}.old"), "Static#0000"));
     Bytes got;
     for (const Entry& e : saved) {
@@ -303,7 +304,7 @@ TEST_F(WzcStore, ARestoreWritesToTheKeyNamedByTheCallersId) {
     }
 
     ASSERT_NO_FATAL_FAILURE(CreateKey(Interface(kAdapter)));
-    RestoreWzcProfiles(kAdapter);
+    RestoreWzcProfiles(AsInstanceId(kAdapter));
     for (const Entry& e : saved) {
         ASSERT_TRUE(GetBytes(Interface(kAdapter), StaticName(e.index), &got));
         EXPECT_EQ(Padded(e.bytes), got);
@@ -331,17 +332,21 @@ TEST_F(WzcStore, AValueThatCannotBeDeletedAtTheSourceEndsTheMove) {
     EXPECT_TRUE(HasValue(Interface(kAdapter), "Static#0001"));
 }
 
-TEST_F(WzcStore, WriteStaticProfileTellsWhetherTheValueWasWritten) {
-    Bytes data = Padded(Profile(10, 5));
-    EXPECT_TRUE(WriteStaticProfile("Static#0000", nullptr, data.data()));
+// A destination the move cannot reach writes nothing, and every value stays at its source.
+TEST_F(WzcStore, AMoveToADestinationItCannotReachWritesNothing) {
+    std::vector<Entry> entries = PutSeries(kService, {{0, 10}});
+    HKEY service = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kService, 0, KEY_ALL_ACCESS, &service));
+    // No such interface key, and an ID too long for any key path: nothing written, false.
+    InstanceId missing = AsInstanceId(kAdapter);
+    EXPECT_FALSE(MoveStaticProfiles(service, &missing));
+    InstanceId longId = AsInstanceId(std::string(240, 'A'));
+    EXPECT_FALSE(MoveStaticProfiles(service, &longId));
+    RegCloseKey(service);
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
-    EXPECT_EQ(data, got);
-
-    // No such interface key, and an ID too long for any key path: nothing written, false.
-    EXPECT_FALSE(WriteStaticProfile("Static#0000", kAdapter, data.data()));
-    std::string longId(240, 'A');
-    EXPECT_FALSE(WriteStaticProfile("Static#0000", longId.c_str(), data.data()));
+    EXPECT_EQ(entries[0].bytes, got);
+    EXPECT_FALSE(HasValue(Interface(kAdapter), "Static#0000"));
 }
 
 }  // namespace

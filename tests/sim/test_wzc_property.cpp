@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/instance_id.h"
 #include "support/registry.h"
 #include "transfer/wzc_store.h"
 #include "winsim/control.h"
@@ -70,7 +71,7 @@ TEST_P(WzcReads, EachReadOffersTheSizeTheLastOneReported) {
     for (size_t i = 0; i < c.sizes.size(); ++i) values[StaticName(static_cast<int>(i))] = Bytes(c.sizes[i], 0x5A);
     Machine(values);
     int before = winsim::CallCount("RegQueryValueExA");
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     EXPECT_EQ(c.reads, winsim::CallCount("RegQueryValueExA") - before) << c.what;
     EXPECT_EQ(0, winsim::OpenKeyCount());
 }
@@ -82,7 +83,7 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
     Machine({{"Static#0000", Bytes(10, 1)}, {"Static#0001", Bytes(20, 2)}});
     size_t start = winsim::Timeline().size();
     int opensBefore = winsim::CallCount("RegOpenKeyExA");
-    BackupWzcProfiles(kAdapter);
+    BackupWzcProfiles(AsInstanceId(kAdapter));
     std::vector<std::string> seen;
     for (size_t i = start; i < winsim::Timeline().size(); ++i) {
         const winsim::Event& e = winsim::Timeline()[i];
@@ -219,9 +220,9 @@ TEST_P(WzcStops, TheTraceNamesWhereTheMoveStopped) {
     if (c.function != nullptr) winsim::FailCall(c.function, winsim::CallCount(c.function) + c.nth, ERROR_ACCESS_DENIED);
 
     if (c.backup)
-        BackupWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
     else
-        RestoreWzcProfiles(kAdapter);
+        RestoreWzcProfiles(AsInstanceId(kAdapter));
 
     if (c.function != nullptr) {
         ASSERT_TRUE(winsim::FaultFired()) << "the row names a call the move never made";
@@ -266,25 +267,25 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         Machine(originals);
         ASSERT_FALSE(HasFatalFailure());
         const int start = winsim::CallCount();
-        BackupWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
         const int backupFault = start + pick(1, winsim::CallCount() - start);
         const DWORD backupError = kErrors[pick(0, 7)];
 
         Machine(originals);
         winsim::FailNthCall(backupFault, backupError);
-        BackupWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
         const int restoreStart = winsim::CallCount();
-        RestoreWzcProfiles(kAdapter);
+        RestoreWzcProfiles(AsInstanceId(kAdapter));
         const int restoreFault = restoreStart + pick(1, winsim::CallCount() - restoreStart);
         const DWORD restoreError = kErrors[pick(0, 7)];
 
         Machine(originals);
         winsim::FailNthCall(backupFault, backupError);
-        BackupWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
         ASSERT_TRUE(winsim::FaultFired());
         ASSERT_EQ(restoreStart, winsim::CallCount()) << "the rehearsal did not repeat itself";
         winsim::FailNthCall(restoreFault, restoreError);
-        RestoreWzcProfiles(kAdapter);
+        RestoreWzcProfiles(AsInstanceId(kAdapter));
         ASSERT_GE(winsim::CallCount(), restoreFault);
         ++tried;
 
@@ -311,8 +312,8 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
         // Safety alone would pass a mover that never moves. Once the faults are gone, one more
         // backup and restore must finish what the faulted pair left half done: the series ends
         // whole in the interface key. The faults above named call numbers already passed.
-        BackupWzcProfiles(kAdapter);
-        RestoreWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
+        RestoreWzcProfiles(AsInstanceId(kAdapter));
         ASSERT_EQ(0, winsim::OpenKeyCount());
         if (HoldsTooLong(originals)) continue;
         std::string left = MovedWhole(originals, InterfacePath());
@@ -322,10 +323,10 @@ TEST(WzcProperty, NoProfileIsLostOrMixedUnderAnySingleFaultPerMove) {
 
         // And a fault-free pair from the start moves everything both ways.
         Machine(originals);
-        BackupWzcProfiles(kAdapter);
+        BackupWzcProfiles(AsInstanceId(kAdapter));
         left = MovedWhole(originals, kService);
         ASSERT_TRUE(left.empty()) << "a fault-free backup did not move the series:" << left;
-        RestoreWzcProfiles(kAdapter);
+        RestoreWzcProfiles(AsInstanceId(kAdapter));
         left = MovedWhole(originals, InterfacePath());
         ASSERT_TRUE(left.empty()) << "a fault-free restore did not move the series back:" << left;
         moved += originals.size();
