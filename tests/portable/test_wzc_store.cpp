@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -342,6 +343,11 @@ TEST_F(WzcStore, AMoveToADestinationItCannotReachWritesNothing) {
     EXPECT_FALSE(MoveStaticProfiles(service, &missing));
     InstanceId longId = AsInstanceId(std::string(240, 'A'));
     EXPECT_FALSE(MoveStaticProfiles(service, &longId));
+    // One that fills its holder with no end: its path would be read past the holder
+    // (AddressSanitizer sees it) if it were made.
+    InstanceId unended;
+    memset(unended.text, 'A', sizeof unended.text);
+    EXPECT_FALSE(MoveStaticProfiles(service, &unended));
     RegCloseKey(service);
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
