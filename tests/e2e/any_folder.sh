@@ -15,11 +15,7 @@ e2e_check "the premise: the ANSI code page cannot spell Ł ($(e2e_probe acp))" e
 folder_win='C:\Łódź Treiber\ProfileBackup'
 
 echo "Windows 7: backup into, and restore from, ProfileBackup beside the tool"
-e2e_set_windows win7
-e2e_install_adapter
-e2e_device_on
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_start_viewer
+e2e_win7_ready
 e2e_run_tool /b "$E2E_PREFIX_HW"
 e2e_wait_starts 2 "$E2E_RUN_START"
 e2e_check "the export was told the folder by its name" e2e_same \

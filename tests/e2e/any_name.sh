@@ -12,12 +12,8 @@ connection='Drahtlos Łącze'
 export CORVANE_NETSH_PROFILES='Café ☕;東京Łódź'
 e2e_check "the premise: the ANSI code page cannot spell Ł ($(e2e_probe acp))" e2e_cannot_spell_lstroke
 
-e2e_set_windows win7
-e2e_install_adapter
+e2e_win7_ready
 e2e_probe set-wstring "$E2E_NETWORK_KEY\\$E2E_GUID\\Connection" Name "$connection"
-e2e_device_on
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_start_viewer
 
 echo "backup"
 e2e_run_tool /b "$E2E_PREFIX_HW"

@@ -35,10 +35,6 @@ e2e_delay_ms() {
   if [[ $value =~ ^[0-9]+$ ]]; then echo $((10#$value)); else echo 0; fi
 }
 E2E_NETSH_DELAY_MS=$(e2e_delay_ms "${CORVANE_NETSH_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
-# The tool waits for no devcon it starts today; a bound on a step that comes to wait for one
-# allows this.
-# shellcheck disable=SC2034
-E2E_DEVCON_DELAY_MS=$(e2e_delay_ms "${CORVANE_DEVCON_DELAY_MS:-}" "${CORVANE_DOUBLE_DELAY_MS:-}")
 
 e2e_init() {
   E2E_BUILD=$(cd "$1" && pwd)
@@ -50,7 +46,13 @@ e2e_init() {
   if [ "${CORVANE_WINE:-}" = wow64 ]; then E2E_BITS=32; else E2E_BITS=64; fi
   # The emulated machine keeps scenarios on its own disk (CORVANE_E2E_WORK).
   E2E_WORK="${CORVANE_E2E_WORK:-$E2E_BUILD/e2e-work}/$E2E_NAME"
-  rm -rf "$E2E_WORK"
+  # A scenario killed midway may leave its tool folder read-only or immutable (status_codes makes
+  # it so for one step): the next run makes it writable again rather than run in what is left.
+  if ! rm -rf "$E2E_WORK" 2>/dev/null; then
+    chattr -R -i "$E2E_WORK" 2>/dev/null
+    chmod -R u+w "$E2E_WORK" 2>/dev/null
+    rm -rf "$E2E_WORK" || { echo "cannot remove what an earlier run left in $E2E_WORK"; exit 1; }
+  fi
   mkdir -p "$E2E_WORK"
   # One ready prefix per build folder, copied for every scenario: a copy takes seconds, a
   # wineboot many more.
@@ -175,6 +177,13 @@ e2e_remove_adapter() {
 
 e2e_device_on() { ln -sf /dev/null "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
 e2e_device_off() { rm -f "$WINEPREFIX/dosdevices/${E2E_GUID,,}"; }
+
+# The stage most Windows 7 scenarios start from: the adapter installed with its device open, a
+# ProfileBackup folder beside the tool and the viewer reading.
+e2e_win7_ready() {
+  e2e_set_windows win7 && e2e_install_adapter && e2e_device_on && mkdir -p "$E2E_APP/ProfileBackup" &&
+    e2e_start_viewer
+}
 
 # Runs corvane.exe to its end; E2E_RUN_START and E2E_RUN_MS say when it started and how long it
 # took, E2E_RUN_RC its exit code.

@@ -13,11 +13,7 @@ downloads="$WINEPREFIX/drive_c/users/Public/Downloads"
 mkdir -p "$downloads"
 cp "$E2E_BUILD/devcon.exe" "$E2E_BUILD/system32/netsh.exe" "$downloads/"
 
-e2e_set_windows win7
-e2e_install_adapter
-e2e_device_on
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_start_viewer
+e2e_win7_ready
 
 echo "Windows 7 backup started from the download folder"
 cd "$downloads" || exit 1

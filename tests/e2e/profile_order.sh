@@ -37,11 +37,7 @@ service_list() { # GUID, then the profiles below the policy's: the service's sta
 }
 service_list "$E2E_GUID" "${order[@]}" >"$state"
 
-e2e_set_windows win7
-e2e_install_adapter
-e2e_device_on
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_start_viewer
+e2e_win7_ready
 
 echo "backup"
 e2e_run_tool /b "$E2E_PREFIX_HW"

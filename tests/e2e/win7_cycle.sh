@@ -7,11 +7,7 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" win7_cycle
 
-e2e_set_windows win7
-e2e_install_adapter
-e2e_device_on
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_start_viewer
+e2e_win7_ready
 
 echo "backup"
 e2e_run_tool /b "$E2E_PREFIX_HW"
