@@ -142,7 +142,8 @@ trap 'rm -f "$out"' EXIT
 exec 3>&1 > >(tee "$out") 2>&1
 
 commit=$(git -C "$root" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+# Only what the figures are of counts: the tool, the benchmarks and the simulated Windows they run on.
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no -- src bench winsim 2>/dev/null)" ]; then
   commit="$commit with uncommitted changes"
 fi
 echo "Date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
