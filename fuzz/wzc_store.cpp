@@ -11,7 +11,6 @@
 //
 // Input: the direction, the instance ID, an optional fault, then for the service key, the
 // adapter's interface key and a few other interface keys: whether it exists and its values.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 
 #include "fuzz_input.h"
 #include "platform/win32.h"
+#include "support/instance_id.h"
 #include "transfer/wzc_store.h"
 #include "winsim/control.h"
 
@@ -279,11 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(winsim::OpenKeyCount() == 0);
     if (faultAt != 0) winsim::FailNthCall(winsim::CallCount() + static_cast<int>(faultAt), faultError);
 
-    // In the tool's holder; a name as long as the holder fills it with no end, which the store
-    // must refuse rather than read past.
-    InstanceId adapter;
-    std::memset(adapter.text, 0, sizeof adapter.text);
-    std::memcpy(adapter.text, instanceId.data(), std::min(instanceId.size(), sizeof adapter.text));
+    InstanceId adapter = InstanceIdHolding(instanceId);
     if (backup)
         BackupWzcProfiles(adapter);
     else

@@ -178,8 +178,9 @@ bool MoveValue(HKEY from, const char* fromName, HKEY to, const char* toName, BYT
 // The destination key of a move: the service key, or the interface key of the given adapter.
 bool DestinationPath(const InstanceId* dest, char (&path)[TEXT_BYTES]) {
     memset(path, 0, sizeof path);
-    // An ID that fills its holder without a terminator is no adapter's: its path is not made.
-    if (dest != nullptr && strnlen(dest->text, sizeof dest->text) == sizeof dest->text) return false;
+    // An empty ID would name the interfaces key itself, and one with no end would be read past its
+    // holder: neither is an adapter's key, so no path is made.
+    if (dest != nullptr && !UsableInstanceId(*dest)) return false;
     int n = dest ? snprintf(path, sizeof path, "%s\\%s", INTERFACES_KEY, dest->text)
                  : snprintf(path, sizeof path, "%s", SERVICE_KEY);
     return n >= 0 && n < static_cast<int>(sizeof path);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -335,24 +334,31 @@ TEST_F(WzcStore, AValueThatCannotBeDeletedAtTheSourceEndsTheMove) {
 
 // A destination the move cannot reach writes nothing, and every value stays at its source.
 TEST_F(WzcStore, AMoveToADestinationItCannotReachWritesNothing) {
+    // Each ID a variable of its own: one read past its holder then leaves the variable, which
+    // AddressSanitizer sees, rather than running on into a neighbour in the same array.
+    const InstanceId missing = AsInstanceId(kAdapter);
+    const InstanceId tooLong = AsInstanceId(std::string(240, 'A'));
+    const InstanceId unended = InstanceIdHolding(std::string(sizeof(InstanceId::text), 'A'));
+    const InstanceId empty = AsInstanceId("");
+    const struct {
+        const char* what;
+        const InstanceId* id;
+    } cases[] = {
+        {"no such interface key", &missing},
+        {"too long for any key path", &tooLong},
+        {"fills its holder with no end: its path would be read past the holder", &unended},
+        {"empty: its path would be the interfaces key itself", &empty},
+    };
     std::vector<Entry> entries = PutSeries(kService, {{0, 10}});
     HKEY service = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kService, 0, KEY_ALL_ACCESS, &service));
-    // No such interface key, and an ID too long for any key path: nothing written, false.
-    InstanceId missing = AsInstanceId(kAdapter);
-    EXPECT_FALSE(MoveStaticProfiles(service, &missing));
-    InstanceId longId = AsInstanceId(std::string(240, 'A'));
-    EXPECT_FALSE(MoveStaticProfiles(service, &longId));
-    // One that fills its holder with no end: its path would be read past the holder
-    // (AddressSanitizer sees it) if it were made.
-    InstanceId unended;
-    memset(unended.text, 'A', sizeof unended.text);
-    EXPECT_FALSE(MoveStaticProfiles(service, &unended));
+    for (const auto& c : cases) EXPECT_FALSE(MoveStaticProfiles(service, c.id)) << c.what;
     RegCloseKey(service);
     Bytes got;
     ASSERT_TRUE(GetBytes(kService, "Static#0000", &got));
     EXPECT_EQ(entries[0].bytes, got);
     EXPECT_FALSE(HasValue(Interface(kAdapter), "Static#0000"));
+    EXPECT_FALSE(HasValue(kInterfaces, "Static#0000"));
 }
 
 }  // namespace
