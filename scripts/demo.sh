@@ -127,24 +127,16 @@ cycle_xp() {
   trap - EXIT
 }
 
-# The WLAN service's list for one interface, in the stand-in's state file: the interface, then
-# its profiles from the most preferred down.
-service_list() {
-  local name
-  printf 'interface\t%s\t%s\r\n' "$E2E_GUID" "$E2E_CONNECTION"
-  for name in "$@"; do printf 'P\t%s\r\n' "$name"; done
-}
 show_order() {
-  printf '    %-44s %s\n' "$1:" "$(awk -F'\t' '$1 == "P" { printf "%s%s", sep, $2; sep = ", " }' "$state" | tr -d '\r')"
+  printf '    %-44s %s\n' "$1:" "$(awk -F'\t' '$1 == "P" { printf "%s%s", sep, $2; sep = ", " }' "$E2E_WLAN_STATE" | tr -d '\r')"
 }
 
 cycle_win7() {
   e2e_init "$build" "$root" demo-win7
   # The user prefers Office to Home, which is not the order of the exported files' names: a
   # restore that only added them back would leave Home on top.
-  state="$WINEPREFIX/drive_c/wlan-state.txt"
-  export CORVANE_WLAN_STATE='C:\wlan-state.txt'
-  service_list CorvaneOffice CorvaneHome >"$state"
+  e2e_wlan_service
+  e2e_service_list "$E2E_GUID" CorvaneOffice CorvaneHome >"$E2E_WLAN_STATE"
   e2e_win7_ready
   echo
   echo "== Windows 7: profiles go through netsh into C:\\corvane\\ProfileBackup"
@@ -164,7 +156,7 @@ cycle_win7() {
   e2e_remove_adapter
   e2e_device_off
   # The uninstall took the interface's profiles from the service.
-  service_list >"$state"
+  e2e_service_list "$E2E_GUID" >"$E2E_WLAN_STATE"
   ( sleep 3; e2e_install_adapter; e2e_device_on ) &
   local appear=$!
   run /r "$E2E_PREFIX_HW"
@@ -174,7 +166,8 @@ cycle_win7() {
   show_commands "$start"
   show_trace
   show_order "the networks' order after the restore"
-  [ "$(tr -d '\r' <"$state")" = "$(service_list CorvaneOffice CorvaneHome | tr -d '\r')" ] || demo_ok=0
+  [ "$(tr -d '\r' <"$E2E_WLAN_STATE")" = "$(e2e_service_list "$E2E_GUID" CorvaneOffice CorvaneHome | tr -d '\r')" ] ||
+    demo_ok=0
   echo "    what the netsh stand-in found for each add:"
   e2e_outcomes | grep 'add profile' | sed 's/^/        /'
   [ "$(e2e_outcomes | grep -c 'add profile.*file=exists')" = 2 ] || demo_ok=0

@@ -9,33 +9,21 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" profile_order
 
-# The stand-in in place of Wine's own wlanapi.dll, which the override sets aside.
-cp --remove-destination "$E2E_BUILD/system32/wlanapi.dll" "$WINEPREFIX/drive_c/windows/system32/wlanapi.dll" ||
-  { echo "missing $E2E_BUILD/system32/wlanapi.dll"; exit 1; }
+# A copy of the stand-in this image could load, planted beside the tool (e2e_init put the system
+# folder's copies in place).
 own_dll=$E2E_BUILD/system32/wlanapi.dll
-if [ -f "$E2E_BUILD/syswow64/wlanapi.dll" ]; then
-  cp --remove-destination "$E2E_BUILD/syswow64/wlanapi.dll" "$WINEPREFIX/drive_c/windows/syswow64/wlanapi.dll" ||
-    { echo "the prefix has no syswow64 folder"; exit 1; }
-  own_dll=$E2E_BUILD/syswow64/wlanapi.dll
-fi
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;wlanapi=n"
+[ -f "$E2E_BUILD/syswow64/wlanapi.dll" ] && own_dll=$E2E_BUILD/syswow64/wlanapi.dll
 cp "$own_dll" "$E2E_APP/wlanapi.dll"
 
-state="$WINEPREFIX/drive_c/wlan-state.txt"
-export CORVANE_WLAN_STATE='C:\wlan-state.txt'
+e2e_wlan_service
 wlan_log="$E2E_WORK/wlan.log"
 : >"$wlan_log"
 export CORVANE_WLAN_LOG="Z:${wlan_log//\//\\}"
 # The user's order, which is not the order of the file names netsh gives the exports.
 order=(Zeta Alpha Mike Bravo Kilo)
 export CORVANE_NETSH_PROFILES="Zeta;Alpha;Mike;Bravo;Kilo"
-service_list() { # GUID, then the profiles below the policy's: the service's state for one interface
-  local guid=$1 n
-  shift
-  printf 'interface\t%s\t%s\r\nG\tCorvanePolicy\r\n' "$guid" "$E2E_CONNECTION"
-  for n in "$@"; do printf 'P\t%s\r\n' "$n"; done
-}
-service_list "$E2E_GUID" "${order[@]}" >"$state"
+service_list() { e2e_service_list "$1" --policy CorvanePolicy "${@:2}"; } # GUID, then the user's profiles
+service_list "$E2E_GUID" "${order[@]}" >"$E2E_WLAN_STATE"
 
 e2e_win7_ready
 
@@ -53,7 +41,7 @@ echo "reinstall under a new interface GUID: the service forgot the old one; poli
 e2e_remove_adapter
 e2e_device_off
 E2E_GUID='{0d5c9f7e-4a21-4b8e-9d3c-6f1e2a7b8c90}'
-service_list "$E2E_GUID" >"$state"
+service_list "$E2E_GUID" >"$E2E_WLAN_STATE"
 ( sleep 3; e2e_install_adapter; e2e_device_on ) &
 appear_pid=$!
 e2e_run_tool /r "$E2E_PREFIX_HW"
@@ -62,9 +50,9 @@ wait "$appear_pid"
 e2e_wait_starts 6 "$restore_start"
 e2e_stop_viewer
 e2e_check "restore added the five files" e2e_same "$(e2e_commands_since "$restore_start" | grep -c ' netsh wlan add profile ')" 5
-echo "    service now: $(tr -d '\r' <"$state" | tr '\n' '|')"
+echo "    service now: $(tr -d '\r' <"$E2E_WLAN_STATE" | tr '\n' '|')"
 e2e_check "the five are back in the user's order, below the policy's profile" \
-  e2e_same "$(tr -d '\r' <"$state")" "$(service_list "$E2E_GUID" "${order[@]}" | tr -d '\r')"
+  e2e_same "$(tr -d '\r' <"$E2E_WLAN_STATE")" "$(service_list "$E2E_GUID" "${order[@]}" | tr -d '\r')"
 positions=$(awk -F'\t' '$1 == "position" { print $2 " " $3 " " $4 }' "$wlan_log")
 e2e_check "each profile was put at its place, in order, each step succeeding" \
   e2e_same "$positions" "$(printf '%s 1 0\n%s 2 0\n%s 3 0\n%s 4 0\n%s 5 0' "${order[@]}")"
