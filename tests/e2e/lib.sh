@@ -358,7 +358,14 @@ e2e_check_timed() {
     echo "  --    $1: not timed in the emulated machine"
   fi
 }
-e2e_same() { [ "$1" = "$2" ]; }
+# A check that fails shows what it found beside what it wanted, so a failure seen once (a busy
+# machine's) still says what happened after its prefix is gone.
+e2e_same() {
+  [ "$1" = "$2" ] && return 0
+  printf '%s\n' "$1" | sed 's/^/          found:  /'
+  printf '%s\n' "$2" | sed 's/^/          wanted: /'
+  return 1
+}
 e2e_file_has_line() { grep -qxF -- "$2" "$1"; }
 
 e2e_finish() {
