@@ -36,7 +36,7 @@ void AdvanceTo(DWORD t);
 bool NextActionTime(DWORD* t);
 
 // The WLAN API's function `name` when `module` is a loaded wlanapi.dll (wlan.cpp), else null.
-FARPROC WlanExport(HMODULE module, const std::string& name);
+FARPROC WlanExport(const std::string& name);
 // What the kernel knows, read without a counted call: whether the program runs under WOW64, and its path.
 bool UnderWow64();
 std::string ProgramPath();

@@ -55,6 +55,15 @@ struct Kernel {
     std::vector<std::string> removedExports;
     bool kernel32Loadable = true;
     bool redirectionOff = false;
+    // Libraries: where a test put one (upper case), every load asked for, and what is loaded.
+    struct LoadedModule {
+        std::string path;
+        int loads = 0;
+    };
+    std::vector<std::string> dllPaths;
+    std::vector<std::string> loadsAsked;
+    std::map<uintptr_t, LoadedModule> modules;
+    uintptr_t nextModule = 0x6f000000;
     std::vector<ProcessStart> processes;
     std::map<std::string, DWORD> failingPrograms;
     DWORD lastErrorAfterStart = 0;

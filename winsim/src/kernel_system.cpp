@@ -1,5 +1,6 @@
-// winsim kernel32: the version record, the modules a process has mapped, kernel32's optional
-// exports and WOW64 file system redirection.
+// winsim kernel32: the version record, the modules a process has mapped or loads (wlanapi.dll,
+// found only where a test put it, its functions kept by the WLAN service in wlan.cpp), kernel32's
+// optional exports and WOW64 file system redirection.
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +63,29 @@ FARPROC AsFarProc(F f) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
 }
 
+std::string Slashed(const std::string& path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+// Where a load asked for by name alone would look: the program's folder first, as Windows does,
+// then the system and Windows folders.
+std::string SearchBareName(const std::string& name) {
+    std::string program = k().moduleFileName;
+    std::vector<std::string> folders{program.substr(0, program.find_last_of('\\')), kSystemFolder, kWindowsFolder};
+    for (const std::string& folder : folders) {
+        std::string candidate = folder;
+        candidate += "\\";
+        candidate += name;
+        candidate = detail::Upper(candidate);
+        if (std::find(k().dllPaths.begin(), k().dllPaths.end(), candidate) != k().dllPaths.end()) return candidate;
+    }
+    return std::string();
+}
+
+bool IsLoadedLibrary(HMODULE module) { return k().modules.count(reinterpret_cast<uintptr_t>(module)) != 0; }
+
 }  // namespace
 
 void SetVersion(const Version& v) { k().version = v; }
@@ -71,6 +95,16 @@ std::string detail::ProgramPath() { return k().moduleFileName; }
 void RemoveExport(const std::string& name) { k().removedExports.push_back(name); }
 void SetKernel32Loadable(bool loadable) { k().kernel32Loadable = loadable; }
 bool RedirectionOff() { return k().redirectionOff; }
+void PutWlanApi(const std::string& path) {
+    AddFile(path);
+    k().dllPaths.push_back(detail::Upper(Slashed(path)));
+}
+const std::vector<std::string>& ModuleLoads() { return k().loadsAsked; }
+int LoadedModuleCount() {
+    int n = 0;
+    for (const auto& m : k().modules) n += m.second.loads;
+    return n;
+}
 
 }  // namespace winsim
 
@@ -143,7 +177,9 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(e);
         return nullptr;
     }
-    if (FARPROC wlan = detail::WlanExport(hModule, name)) return wlan;
+    if (IsLoadedLibrary(hModule)) {
+        if (FARPROC wlan = detail::WlanExport(name)) return wlan;
+    }
     if (hModule != kKernel32 || ExportRemoved(name)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -153,4 +189,57 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     if (name == "Wow64RevertWow64FsRedirection") return AsFarProc(&SimWow64Revert);
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
+}
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+    std::string asked = lpLibFileName ? detail::Utf8(lpLibFileName) : "(null)";
+    k().loadsAsked.push_back(asked);
+    Record("module", detail::Recording() ? "LoadLibraryExW " + asked : std::string());
+    if (DWORD e = detail::Enter("LoadLibraryExW")) {
+        SetLastError(e);
+        return nullptr;
+    }
+    if (lpLibFileName == nullptr || hFile != nullptr ||
+        (dwFlags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string path = Slashed(asked);
+    std::string found = path.find('\\') == std::string::npos ? SearchBareName(path) : detail::Upper(path);
+    if (found.empty() || std::find(k().dllPaths.begin(), k().dllPaths.end(), found) == k().dllPaths.end() ||
+        !FileExists(found)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // The system folder a 32-bit program sees with redirection off is the 64-bit system's.
+    std::string system = detail::Upper(std::string(kSystemFolder) + "\\");
+    if (k().wow64 && k().redirectionOff && found.compare(0, system.size(), system) == 0) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    for (auto& m : k().modules)
+        if (m.second.path == found) {
+            ++m.second.loads;
+            return reinterpret_cast<HMODULE>(m.first);
+        }
+    uintptr_t h = k().nextModule;
+    k().nextModule += 0x10000;
+    k().modules[h] = Kernel::LoadedModule{found, 1};
+    return reinterpret_cast<HMODULE>(h);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    Record("module", detail::Recording() ? std::string("FreeLibrary") : std::string());
+    DWORD injected = detail::Enter("FreeLibrary");
+    auto it = k().modules.find(reinterpret_cast<uintptr_t>(hLibModule));
+    if (it == k().modules.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (--it->second.loads == 0) k().modules.erase(it);
+    if (injected) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,6 +1,6 @@
-// winsim's WLAN service and the one library the tool loads: wlanapi.dll, found only where a test put
-// it, and the service behind it, which keeps a profile list per interface as Windows does: an added
-// profile goes on top, below the group-policy profiles, which never move.
+// winsim's WLAN service, the functions of wlanapi.dll behind it: it keeps a profile list per
+// interface as Windows does (an added profile goes on top, below the group-policy profiles, which
+// never move). Loading the library is the kernel's (kernel_system.cpp), which hands these out.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +24,7 @@ struct WlanInterface {
     std::vector<WlanEntry> profiles;
 };
 
-struct LoadedModule {
-    std::string path;
-    int loads = 0;
-};
-
 struct Wlan {
-    std::vector<std::string> dllPaths;  // upper case: where a test put wlanapi.dll
-    std::vector<std::string> loadsAsked;
-    std::map<uintptr_t, LoadedModule> modules;
-    uintptr_t nextModule = 0x6f000000;
     bool running = true;
     std::vector<WlanInterface> interfaces;
     std::set<uintptr_t> clients;
@@ -48,12 +39,6 @@ Wlan& w() {
 }
 
 std::string Upper(const std::string& s) { return detail::Upper(s); }
-
-std::string Slashed(const std::string& path) {
-    std::string p(path);
-    std::replace(p.begin(), p.end(), '/', '\\');
-    return p;
-}
 
 WlanInterface* FindInterface(const std::string& guidOrName) {
     for (WlanInterface& i : w().interfaces)
@@ -121,21 +106,6 @@ void TakeNetshAdds() {
         if (ifc == nullptr || !FileExists(file)) continue;
         AddOnTop(*ifc, ProfileNameOf(file, connection), false);
     }
-}
-
-// Where a load asked for by name alone would look: the program's folder first, as Windows does,
-// then the system and Windows folders.
-std::string SearchBareName(const std::string& name) {
-    std::string program = detail::ProgramPath();
-    std::vector<std::string> folders{program.substr(0, program.find_last_of('\\')), kSystemFolder, kWindowsFolder};
-    for (const std::string& folder : folders) {
-        std::string candidate = folder;
-        candidate += "\\";
-        candidate += name;
-        candidate = Upper(candidate);
-        if (std::find(w().dllPaths.begin(), w().dllPaths.end(), candidate) != w().dllPaths.end()) return candidate;
-    }
-    return std::string();
 }
 
 template <typename F>
@@ -239,8 +209,7 @@ VOID WINAPI SimWlanFreeMemory(PVOID memory) {
 
 namespace detail {
 
-FARPROC WlanExport(HMODULE module, const std::string& name) {
-    if (w().modules.count(reinterpret_cast<uintptr_t>(module)) == 0) return nullptr;
+FARPROC WlanExport(const std::string& name) {
     if (name == "WlanOpenHandle") return AsFarProc(&SimWlanOpenHandle);
     if (name == "WlanCloseHandle") return AsFarProc(&SimWlanCloseHandle);
     if (name == "WlanGetProfileList") return AsFarProc(&SimWlanGetProfileList);
@@ -256,16 +225,6 @@ void ResetWlan() {
 
 }  // namespace detail
 
-void PutWlanApi(const std::string& path) {
-    AddFile(path);
-    w().dllPaths.push_back(Upper(Slashed(path)));
-}
-const std::vector<std::string>& ModuleLoads() { return w().loadsAsked; }
-int LoadedModuleCount() {
-    int n = 0;
-    for (const auto& m : w().modules) n += m.second.loads;
-    return n;
-}
 int WlanHandleCount() { return static_cast<int>(w().clients.size()); }
 int WlanMemoryCount() { return static_cast<int>(w().memory.size()); }
 
@@ -303,60 +262,3 @@ std::vector<std::string> WlanProfiles(const std::string& guid) {
 }
 
 }  // namespace winsim
-
-// ---- Loading and releasing ----------------------------------------------------------------------
-
-using namespace winsim;
-
-HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-    std::string asked = lpLibFileName ? detail::Utf8(lpLibFileName) : "(null)";
-    w().loadsAsked.push_back(asked);
-    Record("module", detail::Recording() ? "LoadLibraryExW " + asked : std::string());
-    if (DWORD e = detail::Enter("LoadLibraryExW")) {
-        SetLastError(e);
-        return nullptr;
-    }
-    if (lpLibFileName == nullptr || hFile != nullptr ||
-        (dwFlags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::string path = Slashed(asked);
-    std::string found = path.find('\\') == std::string::npos ? SearchBareName(path) : Upper(path);
-    if (found.empty() || std::find(w().dllPaths.begin(), w().dllPaths.end(), found) == w().dllPaths.end() ||
-        !FileExists(found)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    // The system folder a 32-bit program sees with redirection off is the 64-bit system's.
-    std::string system = Upper(std::string(kSystemFolder) + "\\");
-    if (detail::UnderWow64() && RedirectionOff() && found.compare(0, system.size(), system) == 0) {
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-        return nullptr;
-    }
-    for (auto& m : w().modules)
-        if (m.second.path == found) {
-            ++m.second.loads;
-            return reinterpret_cast<HMODULE>(m.first);
-        }
-    uintptr_t h = w().nextModule;
-    w().nextModule += 0x10000;
-    w().modules[h] = LoadedModule{found, 1};
-    return reinterpret_cast<HMODULE>(h);
-}
-
-BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-    Record("module", detail::Recording() ? std::string("FreeLibrary") : std::string());
-    DWORD injected = detail::Enter("FreeLibrary");
-    auto it = w().modules.find(reinterpret_cast<uintptr_t>(hLibModule));
-    if (it == w().modules.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (--it->second.loads == 0) w().modules.erase(it);
-    if (injected) {
-        SetLastError(injected);
-        return FALSE;
-    }
-    return TRUE;
-}
