@@ -165,6 +165,7 @@ struct PublishCase {
     const char* name;
     DWORD exitCode;                    // netsh's, once it has written two files
     int status;                        // the run's exit status
+    int failingMove;                   // this MoveFileW of the run fails (0: none)
     std::vector<std::string> entries;  // the folder afterwards
 };
 
@@ -185,6 +186,7 @@ TEST_P(ExportPublish, SetsAsideOnlyThisConnectionsEarlierFilesAndOnlyWhenTheExpo
         return exitCode;
     });
 
+    if (c.failingMove > 0) winsim::FailCall("MoveFileW", c.failingMove, ERROR_ACCESS_DENIED);
     EXPECT_EQ(RunTool(std::string("/b /status ") + kPrefix), c.status);
     EXPECT_EQ(FolderEntries(), c.entries) << "the profile folder after the backup";
 }
@@ -194,13 +196,23 @@ TEST_P(ExportPublish, SetsAsideOnlyThisConnectionsEarlierFilesAndOnlyWhenTheExpo
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportPublish,
     ::testing::Values(
-        PublishCase{"ExportEnds", 0, 0,
+        PublishCase{"ExportEnds", 0, 0, 0,
                     {"Earlier\\", "Earlier\\1\\", "Earlier\\1\\Wireless Network Connection-Home.xml",
                      "Earlier\\1\\Wireless Network Connection-Old.xml", "Wireless Network Connection 2-Lab.xml",
                      "Wireless Network Connection-Home.xml", "Wireless Network Connection-Work.xml"}},
         // The files it wrote stay where it wrote them, for the next export to set aside.
-        PublishCase{"ExportFails", 1, 4,
+        PublishCase{"ExportFails", 1, 4, 0,
                     {"Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
+                     "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}},
+        // A move that fails midway is undone: a restore finds one whole export at the top, never
+        // part of the earlier one beside part of the new one.
+        PublishCase{"SettingAsideFailsAtTheSecondFile", 0, 4, 2,
+                    {"Earlier\\", "Earlier\\1\\", "Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
+                     "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}},
+        PublishCase{"MovingUpFailsAtTheSecondFile", 0, 4, 4,
+                    {"Earlier\\", "Earlier\\1\\", "Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
                      "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
                      "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}}),
     [](const auto& info) { return std::string(info.param.name); });
