@@ -505,7 +505,7 @@ TEST(Sequences, EveryNetworkIsBackOrTheInstallerWasToldToStop) {
     }
     std::printf(
         "[ sequences ] %d sequences over %d shapes, %d losses, %d wrong statuses (%d faulted restores, %d of them with "
-        "netsh's adds cut partway; %d partial exports)\n",
+        "netsh failing partway through the adds; %d partial exports)\n",
         sequences, shapes, losses, wrong, faultedRestores, partialAdds, partialExports);
     EXPECT_EQ(losses, 0) << firstFailures;
     EXPECT_EQ(wrong, 0) << firstFailures;
