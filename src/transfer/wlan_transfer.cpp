@@ -272,8 +272,10 @@ bool PrepareStaging(const wchar_t* folder, const wchar_t* staging) {
     if (error == ERROR_ALREADY_EXISTS) {
         NameList left;
         error = ListEntries(staging, L"*", left);
-        wchar_t kept[TEXT_CHARS];
-        if (error == ERROR_SUCCESS) error = SetAside(left, staging, folder, kept);
+        if (error == ERROR_SUCCESS) {
+            wchar_t kept[TEXT_CHARS];
+            error = SetAside(left, staging, folder, kept);
+        }
         if (error == ERROR_SUCCESS) return true;
     }
     return TraceStagingFailed("prepared", error);
