@@ -77,9 +77,10 @@ for seeds in fuzz/corpus/*/; do
     '[0-9]+ executions a second \([1-9][0-9]{6,} in [0-9]+\.[0-9] s\)'
 done
 figure native '\[ fault sweep \] ' \
-  '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending'
+  '[1-9][0-9]* faulted runs over [1-9][0-9]* scenarios, [0-9]+ with no visible effect \(reviewed: [^)]*\), 0 losses, 0 leaks, 0 runs not ending \([0-9]+ backups that kept profiles back said why; [1-9][0-9]* faulted restores judged by their status, [0-9]+ of them kept profiles back;'
 figure native '\[ wzc property \] ' '[1-9][0-9]* cases tried, each with a fault'
-figure native '\[ sequences \] ' '[1-9][0-9]* sequences over [1-9][0-9]* shapes, 0 losses, 0 wrong statuses'
+figure native '\[ sequences \] ' \
+  '[1-9][0-9]* sequences over [1-9][0-9]* shapes, 0 losses, 0 wrong statuses \([1-9][0-9]* faulted restores, [1-9][0-9]* of them with netsh failing partway through the adds; [1-9][0-9]* partial exports\)'
 figure native 'clang-tidy: ' '0 findings'
 figure native 'cppcheck: ' '0 findings'
 figure native 'layers: ' '0 findings'

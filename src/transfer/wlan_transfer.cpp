@@ -179,9 +179,12 @@ DWORD ListEntries(const wchar_t* folder, const wchar_t* mask, NameList& names,
     return error;
 }
 
-// Moves every listed name from one folder to another; the error of the first that did not move.
-DWORD MoveNames(const NameList& names, const wchar_t* from, const wchar_t* to) {
-    for (size_t at = 0; at < names.used;) {
+// Moves the listed names (the first `count` of them, all by default) from one folder to another;
+// the error of the first that did not move. `*moved` counts those that did.
+DWORD MoveNames(const NameList& names, const wchar_t* from, const wchar_t* to, size_t* moved = nullptr,
+                size_t count = static_cast<size_t>(-1)) {
+    if (moved != nullptr) *moved = 0;
+    for (size_t at = 0, n = 0; at < names.used && n < count; ++n) {
         const wchar_t* name = names.chars + at;
         at += WideLength(name) + 1;
         wchar_t source[TEXT_CHARS];
@@ -192,8 +195,24 @@ DWORD MoveNames(const NameList& names, const wchar_t* from, const wchar_t* to) {
         b.Add(to).AddAscii("\\").Add(name);
         if (!a.Fits() || !b.Fits()) return ERROR_FILENAME_EXCED_RANGE;
         if (!MoveFileW(source, dest)) return GetLastError();
+        if (moved != nullptr) ++*moved;
     }
     return ERROR_SUCCESS;
+}
+
+// Moves every listed name, or, when one does not move, moves back those that did: a restore adds
+// only what the folder's top holds, and an export split between two folders is whole in neither.
+DWORD MoveAllOrNone(const NameList& names, const wchar_t* from, const wchar_t* to) {
+    size_t moved = 0;
+    DWORD error = MoveNames(names, from, to, &moved);
+    if (error == ERROR_SUCCESS || moved == 0) return error;
+    size_t back = 0;
+    DWORD undo = MoveNames(names, to, from, &back, moved);
+    if (undo != ERROR_SUCCESS)
+        TraceLine(TAG_INCOMPLETE "%lu of %lu profile files could not be moved back after a failed move (error %lu)",
+                  static_cast<unsigned long>(moved - back), static_cast<unsigned long>(moved),
+                  static_cast<unsigned long>(undo));
+    return error;
 }
 
 // Makes a new numbered folder under "<folder>\Earlier" for files set aside; false when none could be made.
@@ -229,13 +248,14 @@ bool MakeKeptFolder(const wchar_t* folder, wchar_t (&kept)[TEXT_CHARS], DWORD* e
     return false;
 }
 
-// Sets the listed files of `from` aside into a new kept folder. Nothing to set aside is success.
-DWORD SetAside(const NameList& names, const wchar_t* from, const wchar_t* folder) {
+// Sets the listed files of `from` aside into a new kept folder, named in `kept`: all of them or,
+// when one does not move, none. Nothing to set aside is success.
+DWORD SetAside(const NameList& names, const wchar_t* from, const wchar_t* folder, wchar_t (&kept)[TEXT_CHARS]) {
+    kept[0] = L'\0';
     if (names.used == 0) return ERROR_SUCCESS;
-    wchar_t kept[TEXT_CHARS];
     DWORD error = ERROR_SUCCESS;
     if (!MakeKeptFolder(folder, kept, &error)) return error;
-    return MoveNames(names, from, kept);
+    return MoveAllOrNone(names, from, kept);
 }
 
 // Always false: the step left the export unpublished.
@@ -252,7 +272,10 @@ bool PrepareStaging(const wchar_t* folder, const wchar_t* staging) {
     if (error == ERROR_ALREADY_EXISTS) {
         NameList left;
         error = ListEntries(staging, L"*", left);
-        if (error == ERROR_SUCCESS) error = SetAside(left, staging, folder);
+        if (error == ERROR_SUCCESS) {
+            wchar_t kept[TEXT_CHARS];
+            error = SetAside(left, staging, folder, kept);
+        }
         if (error == ERROR_SUCCESS) return true;
     }
     return TraceStagingFailed("prepared", error);
@@ -267,13 +290,17 @@ bool PublishExport(const wchar_t* folder, const wchar_t* staging, const wchar_t*
     if (error != ERROR_SUCCESS) return TraceStagingFailed("listed", error);
     // That is how a connection's files are known: by the name netsh gives them.
     NameList earlier;
+    wchar_t kept[TEXT_CHARS];
     error = ListEntries(folder, L"*.xml", earlier, connectionName);
-    if (error == ERROR_SUCCESS) error = SetAside(earlier, folder, folder);
+    if (error == ERROR_SUCCESS) error = SetAside(earlier, folder, folder, kept);
     if (error != ERROR_SUCCESS) return TraceStagingFailed("put in place of the earlier one", error);
-    error = MoveNames(fresh, staging, folder);
+    error = MoveAllOrNone(fresh, staging, folder);
     if (error != ERROR_SUCCESS) {
-        TraceLine(TAG_INCOMPLETE "the exported files could not all be moved into the profile folder (error %lu)",
-                  static_cast<unsigned long>(error));
+        // The earlier files go back to the top, so that a restore still finds one whole export.
+        DWORD undo = earlier.used == 0 ? ERROR_SUCCESS : MoveNames(earlier, kept, folder);
+        TraceLine(TAG_INCOMPLETE "the exported files could not all be moved into the profile folder (error %lu)%s",
+                  static_cast<unsigned long>(error),
+                  undo == ERROR_SUCCESS ? "; the profile folder keeps the earlier files" : "");
         return false;
     }
     // Empty now; one that cannot be removed is emptied again by the next export.

@@ -136,9 +136,25 @@ void StageWin7Backup(bool wow64) {
     winsim::SetProgramRunTime("netsh", 1500);
 }
 
+// netsh's add as Windows answers it: the profile goes onto the interface (winsim's WLAN service takes
+// it from the start), and the add ends with 1 when the interface or the file is not there.
+const char kConnection[] = "Wireless Network Connection";
+DWORD NetshAdd(const std::string& cmdLine) {
+    const std::string file = "filename=\"", ifc = "interface=\"";
+    size_t f = cmdLine.find(file), i = cmdLine.find(ifc);
+    if (cmdLine.rfind("netsh wlan add profile ", 0) != 0 || f == std::string::npos || i == std::string::npos) return 0;
+    f += file.size();
+    i += ifc.size();
+    std::string path = cmdLine.substr(f, cmdLine.find('"', f) - f);
+    std::string name = cmdLine.substr(i, cmdLine.find('"', i) - i);
+    return (name == kConnection || name == kGuid) && winsim::FileExists(path) ? 0 : 1;
+}
+
 void StageWin7Restore(bool wow64) {
     SetWindows(6, 1, wow64);
     Viewer();
+    winsim::AddWlanInterface(kGuid, kConnection);
+    winsim::OnProgramStart(NetshAdd);
     for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(std::string(kBackupFolder) + "\\" + f);
     winsim::AddFile(std::string(kBackupFolder) + "\\readme.txt");
     WorldAt(2500, [] { InstallAdapter(/*deviceOpens=*/false); });
@@ -162,21 +178,22 @@ void StageXpBackupDevconInWindows() {
     winsim::SetEnvironment("PATH", "C:\\Windows\\system32");
 }
 
-// Every backup asks for a status: an installer that reads it removes the adapter on any code
-// below 4, so a backup that kept profiles back must say so in its code.
+// Every run asks for a status: an installer that reads it removes the adapter on any code below 4
+// after a backup, and goes on as if every network were back after a restore, so a run that kept
+// profiles back must say so in its code.
 const Scenario kScenarios[] = {
     // With a status and a log asked for, so that the log's calls fail in turn as well.
     {"Windows XP backup", Store::Wzc, "/b /status /log USB\\VID_AAAA&PID_BBBB", StageXpBackup},
     {"Windows XP backup, devcon in the Windows folder", Store::Wzc, "/b /status USB\\VID_AAAA&PID_BBBB",
      StageXpBackupDevconInWindows},
-    {"Windows XP restore", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestore},
-    {"Windows XP restore, minimised", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
-    {"Windows XP restore, devcon on PATH", Store::Wzc, "/r USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
+    {"Windows XP restore", Store::Wzc, "/r /status USB\\VID_AAAA&PID_BBBB", StageXpRestore},
+    {"Windows XP restore, minimised", Store::Wzc, "/r /status USB\\VID_AAAA&PID_BBBB", StageXpRestoreMinimised},
+    {"Windows XP restore, devcon on PATH", Store::Wzc, "/r /status USB\\VID_AAAA&PID_BBBB", StageXpRestoreDevconOnPath},
     {"Windows 7 backup", Store::Netsh, "/b /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(false); }},
     {"Windows 7 restore", Store::Netsh, "/r /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(false); }},
     // The release build is 32-bit: on 64-bit Windows 7 the redirection calls join in.
     {"Windows 7 64-bit backup", Store::Netsh, "/b /log /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Backup(true); }},
-    {"Windows 7 64-bit restore", Store::Netsh, "/r USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(true); }},
+    {"Windows 7 64-bit restore", Store::Netsh, "/r /status USB\\VID_AAAA&PID_BBBB", [] { StageWin7Restore(true); }},
 };
 
 // One run from a fresh machine; `failAt` 0 runs it clean. Returns the index of the first call
@@ -339,6 +356,40 @@ void CheckBackupStatus(Outcome& o, bool keptBack) {
     if (keptBack && g_exitStatus < 4)
         o.losses.push_back("profiles kept back, and the exit status " + std::to_string(g_exitStatus) +
                            " tells the installer to go on");
+}
+
+// A restore that kept profiles back (any not on the adapter when it ended) must say so in its
+// status: below 4, the installer takes the adapter's networks for back and the user finds them
+// missing. Counted for the figure line.
+std::string Join(const std::vector<std::string>& v);
+int g_restoresJudged = 0, g_restoresKeptBack = 0;
+void CheckRestoreStatus(Outcome& o, const std::vector<std::string>& keptBack) {
+    ++g_restoresJudged;
+    if (keptBack.empty()) return;
+    ++g_restoresKeptBack;
+    if (std::strstr(g_args, "/status") == nullptr) {
+        o.losses.push_back("a restore scenario without /status: its exit status is not judged");
+        return;
+    }
+    if (g_exitStatus < 4)
+        o.losses.push_back("a restore kept back " + Join(keptBack) + ", and its exit status " +
+                           std::to_string(g_exitStatus) + " tells the installer every network is back");
+}
+
+// The profiles of the XP restore not in the adapter's interface key.
+std::vector<std::string> WzcKeptBack() {
+    std::vector<std::string> out;
+    for (int i = 0; i < kProfiles; ++i)
+        if (!winsim::ValueExists(HKEY_LOCAL_MACHINE, Ifc(), StaticName(i))) out.push_back(StaticName(i));
+    return out;
+}
+
+// The profiles of the Windows 7 restore's files not on the adapter's interface.
+std::vector<std::string> NetshKeptBack() {
+    std::vector<std::string> on = winsim::WlanProfiles(kGuid), out;
+    for (const char* name : {"home", "office", "cafe"})
+        if (std::find(on.begin(), on.end(), name) == on.end()) out.push_back(name);
+    return out;
 }
 
 // A backup is judged by what survives the reinstall that follows it: the installer removes the
@@ -590,6 +641,8 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     int runs = 0, unfaulted = 0, runsLosing = 0, runsLeaking = 0, runsStuck = 0;
     std::map<std::string, int> faulted, unseen;  // by function: faulted runs, and those no one could tell apart
     g_backupsExplained = 0;
+    g_restoresJudged = 0;
+    g_restoresKeptBack = 0;
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
         const bool backup = s.args[1] == 'b';
@@ -610,6 +663,10 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
             CheckLeaks(clean, Fault());
             if (s.store == Store::Wzc && !backup) CheckWzcRestore(clean, Fault());
             if (s.store == Store::Netsh) CheckNetshCommands(clean, cleanNetsh, IsWow64Scenario(s), Fault());
+            if (!backup) {
+                std::vector<std::string> keptBack = s.store == Store::Wzc ? WzcKeptBack() : NetshKeptBack();
+                if (!keptBack.empty()) clean.losses.push_back("the clean restore kept back " + Join(keptBack));
+            }
             ASSERT_TRUE(clean.stuck.empty() && clean.leaks.empty() && clean.losses.empty())
                 << Join(clean.stuck) << Join(clean.leaks) << Join(clean.losses) << "\n"
                 << winsim::DumpTimeline();
@@ -653,6 +710,7 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
             else
                 CheckNetshCommands(o, cleanNetsh, IsWow64Scenario(s), f);
             if (s.store == Store::Netsh && backup) CheckExportWaited(o);
+            if (!backup) CheckRestoreStatus(o, s.store == Store::Wzc ? WzcKeptBack() : NetshKeptBack());
             runsStuck += !o.stuck.empty();
             runsLeaking += !o.leaks.empty();
             runsLosing += !o.losses.empty();
@@ -682,12 +740,13 @@ TEST(FaultSweep, EveryCallOfEveryWholeRunFailsInTurn) {
     RecordProperty("runs_losing", runsLosing);
     RecordProperty("runs_leaking", runsLeaking);
     RecordProperty("runs_not_ending", runsStuck);
+    RecordProperty("restores_judged", g_restoresJudged);
     std::printf(
         "[ fault sweep ] %d faulted runs over %d scenarios, %d with no visible effect (%s: %s), %d losses, %d "
-        "leaks, %d runs not ending (%d backups that kept profiles back said why; %d calls of EndDialog not "
-        "faulted)\n",
+        "leaks, %d runs not ending (%d backups that kept profiles back said why; %d faulted restores judged by "
+        "their status, %d of them kept profiles back; %d calls of EndDialog not faulted)\n",
         runs, scenarios, noEffect, reviewed ? "reviewed" : "NOT REVIEWED", byFunction.c_str(), runsLosing, runsLeaking,
-        runsStuck, g_backupsExplained, unfaulted);
+        runsStuck, g_backupsExplained, g_restoresJudged, g_restoresKeptBack, unfaulted);
 }
 
 // ---- Faults the sweep found, stated as the behaviour they must keep ------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,5 +133,89 @@ INSTANTIATE_TEST_SUITE_P(
         // Still running at the bound: its code is not known yet, and the timeout says so.
         ExitCase{"StillRunning", INFINITE, 1, 0, {"[Timeout]still running after 60000 ms; no longer waited for"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What `folder` holds, each entry by its path below `under` (a folder with a trailing backslash),
+// as a listing finds it.
+void ListEntries(const std::string& folder, const std::string& under, std::vector<std::string>* out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        bool dir = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        out->push_back(under + name + (dir ? "\\" : ""));
+        if (dir) ListEntries(folder + "\\" + name, under + name + "\\", out);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// What the profile folder holds after a run, sorted.
+std::vector<std::string> FolderEntries() {
+    std::vector<std::string> out;
+    ListEntries(kBackupFolder, "", &out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Two connections share the folder, and one connection's earlier export is in it. Only an export
+// that ended well sets that connection's earlier files aside, and only its own: "Wireless Network
+// Connection 2" begins with this connection's name, yet its files are another connection's.
+struct PublishCase {
+    const char* name;
+    DWORD exitCode;                    // netsh's, once it has written two files
+    int status;                        // the run's exit status
+    int failingMove;                   // this MoveFileW of the run fails (0: none)
+    std::vector<std::string> entries;  // the folder afterwards
+};
+
+void PrintTo(const PublishCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportPublish : public ProfileFolder, public ::testing::WithParamInterface<PublishCase> {};
+
+TEST_P(ExportPublish, SetsAsideOnlyThisConnectionsEarlierFilesAndOnlyWhenTheExportEnded) {
+    const PublishCase& c = GetParam();
+    for (const char* f : {"Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml",
+                          "Wireless Network Connection 2-Lab.xml"})
+        winsim::AddFile(kBackupFolder + "\\" + f);
+    const DWORD exitCode = c.exitCode;
+    winsim::OnProgramStart([exitCode](const std::string& cmdLine) -> DWORD {
+        if (cmdLine.rfind("netsh wlan export ", 0) != 0) return 0;
+        winsim::AddFile(kBackupFolder + "\\Exporting\\Wireless Network Connection-Home.xml");
+        winsim::AddFile(kBackupFolder + "\\Exporting\\Wireless Network Connection-Work.xml");
+        return exitCode;
+    });
+
+    if (c.failingMove > 0) winsim::FailCall("MoveFileW", c.failingMove, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RunTool(std::string("/b /status ") + kPrefix), c.status);
+    EXPECT_EQ(FolderEntries(), c.entries) << "the profile folder after the backup";
+}
+
+// A table, a case a few rows, which the formatter would stretch to a line a field.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportPublish,
+    ::testing::Values(
+        PublishCase{"ExportEnds", 0, 0, 0,
+                    {"Earlier\\", "Earlier\\1\\", "Earlier\\1\\Wireless Network Connection-Home.xml",
+                     "Earlier\\1\\Wireless Network Connection-Old.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Work.xml"}},
+        // The files it wrote stay where it wrote them, for the next export to set aside.
+        PublishCase{"ExportFails", 1, 4, 0,
+                    {"Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
+                     "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}},
+        // A move that fails midway is undone: a restore finds one whole export at the top, never
+        // part of the earlier one beside part of the new one.
+        PublishCase{"SettingAsideFailsAtTheSecondFile", 0, 4, 2,
+                    {"Earlier\\", "Earlier\\1\\", "Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
+                     "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}},
+        PublishCase{"MovingUpFailsAtTheSecondFile", 0, 4, 4,
+                    {"Earlier\\", "Earlier\\1\\", "Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",
+                     "Exporting\\Wireless Network Connection-Work.xml", "Wireless Network Connection 2-Lab.xml",
+                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Old.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -193,6 +193,9 @@ TEST_F(ProfileOrder, AnIncompleteRecordOrAMissingProfileIsAFailure) {
     Reinstall();
     const std::vector<std::pair<std::string, std::string>> cases{
         {"cut short", "profile-order 1\r\ninterface {x}\r\nG\tCorp\r\nP\tWork\r\nP\tGue"},
+        // Killed after its last name: every name it holds is on the interface, and only the missing
+        // end says that the names after them were never written.
+        {"cut before its end", "profile-order 1\r\ninterface {x}\r\nG\tCorp\r\nP\tWork\r\nP\tGuest\r\n"},
         {"profile missing", "profile-order 1\r\nP\tWork\r\nP\tGone\r\nend\r\n"},
         // Named as any name is: in the viewer's code page (Windows-1252 here), not as raw UTF-8.
         {"profile missing, not ASCII", "profile-order 1\r\nP\tWork\r\nP\tG\xC3\xA4ste\r\nend\r\n"},
@@ -201,10 +204,15 @@ TEST_F(ProfileOrder, AnIncompleteRecordOrAMissingProfileIsAFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         WriteFileBytes(kRecord, c.second);
-        EXPECT_EQ(Restore(), OrderOutcome::Failed);
+        EXPECT_EQ(Restore(), OrderOutcome::Failed) << "a record that is not whole was taken as one";
         EXPECT_EQ(winsim::WlanProfiles(kNewGuid).size(), 7u);
         if (c.first != "not a record") {
             EXPECT_EQ(winsim::WlanProfiles(kNewGuid)[1], "Work");
+        }
+        if (c.first == "cut before its end") {
+            EXPECT_EQ(OrderLines().end()[-2],
+                      "[Order failed]the record of Wireless Network Connection ends early (cut short, error 0); the "
+                      "profiles it did not name stay below");
         }
         if (c.first == "profile missing, not ASCII") {
             std::vector<std::string> lines = OrderLines();

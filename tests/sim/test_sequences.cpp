@@ -41,8 +41,10 @@ enum class Step {
     BackupBusy,    // /b while another run holds the lock for ever: it must do nothing
 };
 
-// Where in a sequence the fault goes: none, a failing call, or the process killed at a call.
-enum class Harm { None, Fault, Kill };
+// Where in a sequence the fault goes: none, a failing call, the process killed at a call, or (on
+// Windows 7) netsh failing partway: it does the first n pieces of its work (files an export writes,
+// adds), then fails every one after and ends with 1.
+enum class Harm { None, Fault, Kill, NetshCut };
 
 struct Shape {
     const char* name;
@@ -67,6 +69,10 @@ const Shape kShapes[] = {
     {"stale export, backup, restore",            {Step::Backup, Step::Restore}, -1, true, false},
     {"stale export, backup harmed, restore",     {Step::Backup, Step::Restore}, 0, true, false},
     {"backup, restore with a failing add",       {Step::Backup, Step::Restore}, -1, false, true},
+    // An earlier export is in the folder when the harmed backup runs: whatever becomes of this one,
+    // the earlier files must stay where a restore finds them.
+    {"backup, backup harmed, restore",           {Step::Backup, Step::Backup, Step::Restore}, 1, false, false},
+    {"other adapter's backup, backup, restore",  {Step::BackupOther, Step::Backup, Step::Restore}, -1, false, false},
 };
 // clang-format on
 
@@ -75,6 +81,15 @@ const Shape kShapes[] = {
 // The networks of each connection as the WLAN service keeps them (Windows 7), by name.
 std::map<std::string, std::set<std::string>> g_wlan;
 std::string g_failingProfile;  // the add of this profile fails; empty: none
+int g_netshCut = -1;           // netsh does this many pieces of work in the run, then fails; -1: no cut
+int g_netshDone = 0;           // pieces of work netsh did in the run
+
+// One more piece of netsh's work, unless it is cut before it.
+bool NetshWorks() {
+    if (g_netshCut >= 0 && g_netshDone >= g_netshCut) return false;
+    ++g_netshDone;
+    return true;
+}
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {
     size_t a = text.find(open);
@@ -94,8 +109,10 @@ DWORD Netsh(const std::string& cmdLine) {
     if (cmdLine.find("wlan export profile") != std::string::npos) {
         std::string folder = Between(cmdLine, "folder=\"", "\"");
         if (!winsim::FileExists(folder)) return 1;
-        for (const std::string& network : g_wlan[connection])
+        for (const std::string& network : g_wlan[connection]) {
+            if (!NetshWorks()) return 1;
             winsim::AddFile(folder + "\\" + connection + "-" + network + ".xml");
+        }
         return 0;
     }
     if (cmdLine.find("wlan add profile") != std::string::npos) {
@@ -104,7 +121,7 @@ DWORD Netsh(const std::string& cmdLine) {
         std::string name = file.substr(file.rfind('\\') + 1);
         std::string network = name.substr(name.rfind('-') + 1);
         network = network.substr(0, network.size() - 4);
-        if (network == g_failingProfile) return 1;
+        if (network == g_failingProfile || !NetshWorks()) return 1;
         g_wlan[connection].insert(network);
         return 0;
     }
@@ -173,7 +190,19 @@ public:
             armed_ = harmed ? harm : Harm::None;
             armedAt_ = nth;
             countThisRun_ = static_cast<int>(i) == shape_.harmed;
+            std::set<std::string> savedBefore;
+            for (const Network& n : networks_)
+                if (Saved(n)) savedBefore.insert(n.name);
             Do(shape_.steps[i], harmed ? harm : Harm::None);
+            // What a restore could find from here on: a network saved once must stay so until a
+            // restore has put it back. A kill between setting the earlier export aside and moving
+            // the new one up cannot be undone by the run it killed; the installer then stops with
+            // the network still on the adapter.
+            for (const Network& n : networks_) {
+                if (Saved(n)) everSaved_.insert(n.name);
+                if (harmed && harm == Harm::Kill && savedBefore.count(n.name) && !Saved(n))
+                    unsavedByKill_.insert(n.name);
+            }
             // An installer whose run was killed tries it once more where the shape says so, and
             // otherwise stops: it never goes on as if the run had ended well.
             if (harmed && harm == Harm::Kill) {
@@ -187,6 +216,8 @@ public:
     }
 
     int HarmedCalls() const { return harmedCalls_; }
+    // Pieces of work netsh did in the harmed step: files written or profiles added.
+    int HarmedNetshWork() const { return harmedNetshWork_; }
 
 private:
     void Fresh() {
@@ -212,6 +243,8 @@ private:
         }
         removed_ = false;
         stopped_ = false;
+        everSaved_.clear();
+        unsavedByKill_.clear();
         verdict_ = Verdict();
         lastRestoreStatus_ = -1;
     }
@@ -235,10 +268,15 @@ private:
         int before = winsim::CallCount();
         if (armed_ == Harm::Fault) winsim::FailNthCall(before + armedAt_, ERROR_ACCESS_DENIED);
         if (armed_ == Harm::Kill) winsim::KillFromCall(before + armedAt_);
+        g_netshCut = armed_ == Harm::NetshCut ? armedAt_ : -1;
+        g_netshDone = 0;
         // The mode first, then the word that asks for the status.
         int status = RunTool(args.substr(0, 3) + "/status " + args.substr(3));
         if (countThisRun_) harmedCalls_ = winsim::CallCount() - before;
-        if (armed_ != Harm::None) verdict_.why += "(" + winsim::NameOfCall(before + armedAt_) + ") ";
+        if (countThisRun_) harmedNetshWork_ = g_netshDone;
+        if (armed_ == Harm::Fault || armed_ == Harm::Kill)
+            verdict_.why += "(" + winsim::NameOfCall(before + armedAt_) + ") ";
+        g_netshCut = -1;
         winsim::ClearFaults();
         if (getenv("SEQ_DEBUG")) {
             std::printf("%s -> %d\n", args.c_str(), status);
@@ -364,15 +402,23 @@ private:
                 // or (Windows XP keeps one store for every adapter) on the adapter restored.
                 if (!OnAdapter(n, kOther) && !Saved(n) && !OnAdapter(n, kMine))
                     Lost(n.name + " of the other adapter is gone");
+                else if (everSaved_.count(n.name) && !Saved(n) && !OnAdapter(n, kMine))
+                    Lost(n.name + " of the other adapter was saved, and a restore no longer finds it");
                 continue;
             }
-            bool back = OnAdapter(n, kMine);
+            // Only a restore puts a network back: one still on an adapter that was never removed
+            // stays there only because the installer stopped.
+            bool back = removed_ && OnAdapter(n, kMine);
             everyBack = everyBack && back;
             if (back) continue;
             bool toldToStop = stopped_ || (lastRestoreStatus_ >= 4);
             if (!toldToStop)
                 Lost(n.name + " is not back, and no run told the installer to stop");
-            else if (!Saved(n) && !(road_ == Road::Xp && !removed_ && OnAdapter(n, kMine)))
+            else if (Saved(n))
+                continue;
+            else if (everSaved_.count(n.name) && !(unsavedByKill_.count(n.name) && !removed_ && OnAdapter(n, kMine)))
+                Lost(n.name + " was saved, and is now neither back nor where a restore finds it");
+            else if (removed_ || !OnAdapter(n, kMine))
                 Lost(n.name + " is neither back nor where a restore finds it");
         }
         if (road_ == Road::Win7 && g_wlan[kConnection].count(kStaleNetwork))
@@ -398,6 +444,9 @@ private:
     bool lastRestoreClean_ = true;
     int lastRestoreStatus_ = -1;
     int harmedCalls_ = 0;
+    int harmedNetshWork_ = 0;
+    std::set<std::string> everSaved_;
+    std::set<std::string> unsavedByKill_;
     Harm armed_ = Harm::None;
     int armedAt_ = 0;
     bool countThisRun_ = false;
@@ -409,6 +458,9 @@ TEST(Sequences, EveryNetworkIsBackOrTheInstallerWasToldToStop) {
     int shapes = 0;
     int losses = 0;
     int wrong = 0;
+    int faultedRestores = 0;
+    int partialExports = 0;
+    int partialAdds = 0;
     std::string firstFailures;
     int reported = 0;
     for (Road road : {Road::Xp, Road::Win7}) {
@@ -423,25 +475,38 @@ TEST(Sequences, EveryNetworkIsBackOrTheInstallerWasToldToStop) {
                     plays.push_back({Harm::Fault, n});
                     plays.push_back({Harm::Kill, n});
                 }
+                // netsh failing after each piece of its work in turn, from before the first on.
+                for (int n = 0; road == Road::Win7 && n < rehearsal.HarmedNetshWork(); ++n)
+                    plays.push_back({Harm::NetshCut, n});
             }
             for (const auto& play : plays) {
                 Sequence sequence(road, shape);
                 Verdict v = sequence.Play(play.first, play.second);
                 ++sequences;
+                if (play.first != Harm::None) {
+                    bool restore = shape.steps[static_cast<size_t>(shape.harmed)] == Step::Restore;
+                    faultedRestores += restore ? 1 : 0;
+                    partialExports += !restore && play.first == Harm::NetshCut ? 1 : 0;
+                    partialAdds += restore && play.first == Harm::NetshCut ? 1 : 0;
+                }
                 losses += v.loss ? 1 : 0;
                 wrong += v.wrongStatus ? 1 : 0;
                 if ((v.loss || v.wrongStatus) && reported++ < 8) {
                     firstFailures += std::string(road == Road::Xp ? "XP" : "Windows 7") + ", " + shape.name + ", " +
                                      (play.first == Harm::None    ? "unharmed"
                                       : play.first == Harm::Fault ? "call " + std::to_string(play.second) + " failing"
-                                                                  : "killed at call " + std::to_string(play.second)) +
+                                      : play.first == Harm::Kill
+                                          ? "killed at call " + std::to_string(play.second)
+                                          : "netsh failing after " + std::to_string(play.second) + " pieces of work") +
                                      ": " + v.why + "\n";
                 }
             }
         }
     }
-    std::printf("[ sequences ] %d sequences over %d shapes, %d losses, %d wrong statuses\n", sequences, shapes, losses,
-                wrong);
+    std::printf(
+        "[ sequences ] %d sequences over %d shapes, %d losses, %d wrong statuses (%d faulted restores, %d of them with "
+        "netsh failing partway through the adds; %d partial exports)\n",
+        sequences, shapes, losses, wrong, faultedRestores, partialAdds, partialExports);
     EXPECT_EQ(losses, 0) << firstFailures;
     EXPECT_EQ(wrong, 0) << firstFailures;
 }

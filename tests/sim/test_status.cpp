@@ -153,6 +153,13 @@ const StatusCase kCases[] = {
          winsim::SetProgramExitCode("netsh", 1);
      },
      "/r", Prefixed(), 4, TAG_EXIT_CODE},
+    // Its profiles may not be back when the run ends: a netsh that hangs has not added them.
+    {"Windows 7 restore whose adds still run at the end",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::SetProgramRunTime("netsh", INFINITE);
+     },
+     "/r", Prefixed(), 4, TAG_TIMEOUT},
     {"backup while another run is still going",
      [] {
          XpAdapterWithProfiles();

@@ -99,6 +99,38 @@ TEST(WzcOrder, EveryValueIsWrittenBeforeItIsDeleted) {
     EXPECT_EQ(2 + 1, winsim::CallCount("RegOpenKeyExA") - opensBefore);
 }
 
+// A value of the destination that goes after the listing and before the close-up reaches it (the
+// service dropping a network meanwhile) is passed over, and the moved values follow where the
+// close-up ended, not the count listed: the service reads a series from Static#0000 up to its first
+// gap, and every network behind a gap would be hidden from it.
+TEST(WzcCloseUp, MovedValuesFollowWhereTheCloseUpEnded) {
+    // The adapter's series has a gap at Static#0001 (an earlier run was cut), so the close-up moves
+    // the two values after it.
+    Machine({{"Static#0000", Bytes(890, 0x40)}, {"Static#0002", Bytes(890, 0x42)}, {"Static#0003", Bytes(890, 0x43)}});
+    SetBinary(kService, "Static#0000", Bytes(890, 0x50));
+    SetBinary(kService, "Static#0001", Bytes(890, 0x51));
+    // Both keys have been listed by the time of the move's first read, the close-up's of Static#0002.
+    winsim::BeforeCall("RegQueryValueExA", winsim::CallCount("RegQueryValueExA") + 1, [] {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, InterfacePath().c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegDeleteValueA(key, "Static#0002");
+        RegCloseKey(key);
+    });
+
+    EXPECT_EQ(RestoreWzcProfiles(AsInstanceId(kAdapter)), RunOutcome::Done);
+
+    const BYTE want[] = {0x40, 0x43, 0x50, 0x51};
+    for (int i = 0; i < 4; ++i) {
+        Bytes got;
+        ASSERT_TRUE(testsupport::GetBytes(InterfacePath(), StaticName(i), &got))
+            << "the series is cut at " << StaticName(i) << ": the service sees none of the profiles after it";
+        EXPECT_EQ(got, Bytes(890, want[i])) << StaticName(i);
+    }
+    EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, InterfacePath()).size(), 4u);
+    EXPECT_TRUE(winsim::ValueNames(HKEY_LOCAL_MACHINE, kService).empty());
+    EXPECT_EQ(0, winsim::OpenKeyCount());
+}
+
 // ---- Random series, one fault in the backup and one in the restore ------------------------------
 
 const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE, ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_NOT_FOUND,

@@ -18,6 +18,12 @@ struct Fault {
     DWORD error;
 };
 
+struct Hook {
+    int function;  // index into kFunctions
+    int nth;
+    std::function<void()> fn;
+};
+
 struct Action {
     DWORD at;
     long seq;
@@ -211,6 +217,7 @@ struct Core {
     std::vector<Action> actions;
     long actionSeq = 0;
     std::vector<Fault> faults;
+    std::vector<Hook> hooks;
     int perFunction[kFunctionCount] = {};
     std::vector<unsigned char> callIds;  // the function of every call, in order
     bool faultFired = false;
@@ -262,6 +269,15 @@ DWORD Enter(const char* function) {
     c.callIds.push_back(static_cast<unsigned char>(id));
     int global = static_cast<int>(c.callIds.size());
     int mine = ++c.perFunction[id];
+    // The world acts before the call, whatever becomes of the call itself. Taken out first: what
+    // it runs comes back through here.
+    for (size_t i = 0; i < c.hooks.size(); ++i) {
+        if (c.hooks[i].function != id || c.hooks[i].nth != mine) continue;
+        std::function<void()> fn = std::move(c.hooks[i].fn);
+        c.hooks.erase(c.hooks.begin() + static_cast<long>(i));
+        fn();
+        break;
+    }
     // A killed process does nothing more: every call it still "makes" fails, so none has an effect.
     if (c.killedFrom > 0 && global >= c.killedFrom) return ERROR_PROCESS_ABORTED;
     for (const Fault& f : c.faults) {
@@ -373,6 +389,7 @@ void Reset() {
     c.actions.clear();
     c.actionSeq = 0;
     c.faults.clear();
+    c.hooks.clear();
     std::fill(std::begin(c.perFunction), std::end(c.perFunction), 0);
     c.callIds.clear();
     c.faultFired = false;
@@ -432,6 +449,10 @@ void At(DWORD at, std::function<void()> fn) {
 
 void FailCall(const std::string& function, int nth, DWORD error) {
     core().faults.push_back(Fault{FunctionIndex(function.c_str()), nth, error});
+}
+
+void BeforeCall(const std::string& function, int nth, std::function<void()> fn) {
+    core().hooks.push_back(Hook{FunctionIndex(function.c_str()), nth, std::move(fn)});
 }
 
 void FailNthCall(int nth, DWORD error) { core().faults.push_back(Fault{-1, nth, error}); }

@@ -61,6 +61,11 @@ void FailNthCall(int nth, DWORD error);
 // call and every later one fail with ERROR_PROCESS_ABORTED, so nothing the run does from there on
 // has any effect, as if it had been killed there. For sequences of runs on one machine.
 void KillFromCall(int nth);
+// The world changes just before the n-th call (1-based, counted from Reset) of the named function
+// takes effect: `fn` runs once, then the call goes on as usual (failing too, if a fault or a kill
+// says so). Stands for another program acting between two calls of the tool, such as the service
+// deleting a value after the tool listed the key. Calls `fn` makes are counted like the tool's.
+void BeforeCall(const std::string& function, int nth, std::function<void()> fn);
 // No fault pending and no kill: for the next run of a sequence, which keeps the machine.
 void ClearFaults();
 int CallCount();                             // platform calls made since Reset
