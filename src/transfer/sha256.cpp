@@ -27,7 +27,7 @@ Sha256::Sha256()
 
 void Sha256::Block(const unsigned char* block) {
     uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
+    for (size_t i = 0; i < 16; ++i)
         w[i] = static_cast<uint32_t>(block[4 * i]) << 24 | static_cast<uint32_t>(block[4 * i + 1]) << 16 |
                static_cast<uint32_t>(block[4 * i + 2]) << 8 | static_cast<uint32_t>(block[4 * i + 3]);
     for (int i = 16; i < 64; ++i) {
@@ -87,7 +87,7 @@ void Sha256::Finish(unsigned char (&digest)[SHA256_BYTES]) {
     unsigned char length[8];
     for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
     Add(length, sizeof length);
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
         digest[4 * i] = static_cast<unsigned char>(m_state[i] >> 24);
         digest[4 * i + 1] = static_cast<unsigned char>(m_state[i] >> 16);
         digest[4 * i + 2] = static_cast<unsigned char>(m_state[i] >> 8);
@@ -97,7 +97,7 @@ void Sha256::Finish(unsigned char (&digest)[SHA256_BYTES]) {
 
 void Sha256Hex(const unsigned char (&digest)[SHA256_BYTES], char (&hex)[SHA256_HEX_CHARS + 1]) {
     const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < SHA256_BYTES; ++i) {
+    for (size_t i = 0; i < SHA256_BYTES; ++i) {
         hex[2 * i] = digits[digest[i] >> 4];
         hex[2 * i + 1] = digits[digest[i] & 15];
     }

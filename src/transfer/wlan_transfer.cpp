@@ -398,7 +398,7 @@ RecordState ReadSavedRecord(const wchar_t* path, const char* prefix, NameList& e
                                                                                 : RecordState::Unreadable;
     }
     LineReader reader(file.Get());
-    char line[RECORD_LINE_BYTES];
+    char line[RECORD_LINE_BYTES] = {};
     int length = 0;
     // A read that failed says so with its error; a record that reads whole and is not ours is not ours.
     bool header = reader.Next(line, &length) && std::strcmp(line, SAVED_HEADER) == 0;
