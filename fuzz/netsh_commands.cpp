@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             winsim::FailCall("FindNextFileW", winsim::CallCount("FindNextFileW") + static_cast<int>(cutAt),
                              ERROR_ACCESS_DENIED);
     }
+    // What a backup of the tool saved: a record naming every file at the folder's top that a record
+    // can name (no control character), each with the SHA-256 of its bytes, none here. Directories
+    // and the rest are no saved file: each is named and never handed to netsh.
+    const std::string kRecordName = "USB#VID_AAAA&PID_BBBB.saved";
+    const std::string kEmptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    std::set<std::string> vouched;
+    if (!backup) {
+        std::string record = "profile-set 1\r\nadapter USB\\VID_AAAA&PID_BBBB\r\nconnection x\r\n";
+        for (const std::string& name : names) {
+            DWORD attributes = GetFileAttributesA((folder + "\\" + name).c_str());
+            bool plain = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !plain) continue;
+            vouched.insert(name);
+            record += "F\t" + kEmptyHash + "\t" + name + "\r\n";
+        }
+        if (winsim::FileExists(folder)) winsim::AddFile(folder + "\\" + kRecordName, record + "end\r\n");
+    }
+    bool recordReachable = folder.size() + 1 + kRecordName.size() <= kLongestPath;
     bool cut = cutAt != 0 && !names.empty() && cutAt <= names.size();
     if (cut) names.resize(cutAt);
 
@@ -187,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i <= connection.size(); ++i)
         connectionCopy[i] = static_cast<wchar_t>(static_cast<unsigned char>(connection[i]));
 
-    RunOutcome result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, connectionCopy,
+    const WlanAdapter adapter = {"USB\\VID_AAAA&PID_BBBB", "{11111111-2222-3333-4444-555555555555}", connectionCopy};
+    RunOutcome result = TransferWlanProfiles(backup ? WlanDirection::Export : WlanDirection::Add, adapter,
                                              NeedsRedirectionOff(code), 3000);
 
     std::vector<std::string> commands;
@@ -199,7 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t incomplete = 0;
     std::string incompleteLine;
     size_t addTimeouts = 0;
+    size_t notAdded = 0;
+    size_t unchecked = 0;  // saved files that could not be read to check them
     for (const std::string& l : lines) {
+        notAdded += l.compare(0, 11, "[Not added]") == 0;
+        if (l.compare(0, 12, "[Incomplete]") == 0 && l.find(" could not be read to check it") != std::string::npos)
+            ++unchecked;
         if (l == "[Timeout]still running after 60000 ms; no longer waited for") ++timeouts;
         if (l.compare(0, 35, "[Timeout]netsh wlan add profile of ") == 0) ++addTimeouts;
         if (l.compare(0, 12, "[Incomplete]") == 0) {
@@ -219,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    return l.compare(0, 13, "[Redirection]") == 0 ||
                                           l.compare(0, 9, "[Timeout]") == 0 || l.compare(0, 12, "[Incomplete]") == 0 ||
                                           l.compare(0, 9, "[Created]") == 0 || l.compare(0, 13, "[No profiles]") == 0 ||
-                                          l.compare(0, 11, "[Not saved]") == 0;
+                                          l.compare(0, 11, "[Not saved]") == 0 || l.compare(0, 13, "[Not checked]") == 0 ||
+                                          l.compare(0, 11, "[Not added]") == 0;
                                }),
                 lines.end());
     FUZZ_CHECK(created <= 1);
@@ -260,7 +286,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(commands.size() == 1 && commands[0] == e.command && shown == "S");
             // An export that could not start, did not end in time, or whose files could not take the
             // place of the earlier ones, may have saved nothing.
-            FUZZ_CHECK(result == (cannotStart || endless || incomplete != 0 ? RunOutcome::PartlyDone : RunOutcome::Done));
+            // netsh here writes nothing: an export that ended well holds no profile.
+            FUZZ_CHECK(result ==
+                       (cannotStart || endless || incomplete != 0 ? RunOutcome::PartlyDone : RunOutcome::NoProfiles));
         }
         // Only an export that really runs, and never ends, is given up on.
         bool started = commands.size() == 1 && !cannotStart;
@@ -274,13 +302,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Every entry the search yields, the last one first: started as its exact command,
             // or refused with a line of its own. A listing cut short gives what it found and one
             // line that says how many.
-            FUZZ_CHECK(incomplete == (cut ? 1u : 0u));
+            // A record out of reach is one line, said once the listing found anything.
+            FUZZ_CHECK(incomplete == (cut ? 1u : 0u) + unchecked + (!recordReachable && !names.empty() ? 1u : 0u));
             if (cut)
                 FUZZ_CHECK(incompleteLine == "[Incomplete]profile listing ended early: error 5; adding the " +
                                                  std::to_string(names.size()) + " profiles found");
             std::string expectedShown;
             std::vector<std::string> expectedCommands;
+            size_t strangers = 0;
+            const size_t unreadable = 0;  // every saved file here opens, whatever its path's length
             for (auto it = names.rbegin(); it != names.rend(); ++it) {
+                if (!recordReachable || !vouched.count(*it)) {
+                    ++strangers;
+                    continue;
+                }
                 Expected e = Command(kAddPrefix, prefix + *it, connection);
                 expectedShown += e.refused ? 'R' : 'S';
                 if (!e.refused) expectedCommands.push_back(e.command);
@@ -289,7 +324,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(commands == expectedCommands);
             // Nothing found is nothing to add; anything refused, not started, not listed or still
             // running when the wait for the adds ended (each then has a "[Timeout]" line) is left undone.
+            FUZZ_CHECK(notAdded == strangers);
+            FUZZ_CHECK(unchecked == unreadable);
             bool undone = cut || (cannotStart && !commands.empty()) || expectedShown.find('R') != std::string::npos ||
+                          !recordReachable || unreadable != 0 ||
                           (endless && !cannotStart && !commands.empty());
             FUZZ_CHECK(addTimeouts == (endless && !cannotStart ? commands.size() : 0u));
             FUZZ_CHECK(result == (names.empty() && !cut ? RunOutcome::NoProfiles

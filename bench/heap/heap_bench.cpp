@@ -148,6 +148,7 @@ void Win7Backup() {
 void Win7Restore(int files, bool longNames = false) {
     Machine(6, 1);
     winsim::AddDirectory(kProfileFolder);
+    std::string record = std::string("profile-set 1\r\nadapter ") + kPrefix + "\r\nconnection Wireless Network Connection\r\n";
     for (int i = 0; i < files; ++i) {
         char name[MAX_PATH];
         if (longNames)
@@ -155,7 +156,11 @@ void Win7Restore(int files, bool longNames = false) {
         else
             std::snprintf(name, sizeof name, "Wireless Network Connection-Office network %03d.xml", i);
         winsim::AddFile(std::string(kProfileFolder) + "\\" + name);
+        record += std::string("F\te3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\t") + name + "\r\n";
     }
+    // The record a backup leaves, naming each file with the SHA-256 of its bytes (none here): a
+    // restore adds only what it names.
+    winsim::AddFile(std::string(kProfileFolder) + "\\USB#VID_AAAA&PID_BBBB.saved", record + "end\r\n");
     heapcount::RunCounts c = Run("/r");
     size_t added = ProcessesStarted("netsh wlan add");
     if (added != static_cast<size_t>(files)) Fail("7 restore did not add every file");

@@ -49,6 +49,9 @@ const char kPrefix[] = "USB\\VID_AAAA&PID_BBBB";
 const char kMatchingId[] = "USB\\VID_AAAA&PID_BBBB&REV_0001";
 const char kConnection[] = "Wireless Network Connection";
 const wchar_t kConnectionW[] = L"Wireless Network Connection";
+// The prefix the add loop's files are recorded for, and its record's name beside them.
+const char kBenchPrefix[] = "USB\\VID_AAAA&PID_BBBB";
+const char kBenchRecord[] = "USB#VID_AAAA&PID_BBBB.saved";
 
 struct Options {
     int values = 1000;
@@ -642,7 +645,8 @@ struct AddContext {
 double AddLoopSample(void*) {
     // No pause between adds: the benchmark wants what the loop costs besides netsh's time.
     double t0 = NowMs();
-    bool started = TransferWlanProfiles(WlanDirection::Add, kConnectionW, false, 0) == RunOutcome::Done;
+    const WlanAdapter adapter = {kBenchPrefix, "{11111111-2222-3333-4444-555555555555}", kConnectionW};
+    bool started = TransferWlanProfiles(WlanDirection::Add, adapter, false, 0) == RunOutcome::Done;
     double t1 = NowMs();
     WaitForChildren();
     if (!started) Fail("the add loop started no netsh");
@@ -686,6 +690,22 @@ void BenchAddLoop(const Options& o) {
         CloseHandle(file);
         c.commandLines.push_back("netsh wlan add profile filename=\"" + path + "\" interface=\"" + kConnection + "\"");
     }
+    // The record a backup leaves: a restore adds only the files it names, and checks each one's
+    // SHA-256 (that of no bytes, here) first, which is part of what the loop costs.
+    std::string record = std::string("profile-set 1\r\nadapter ") + kBenchPrefix + "\r\nconnection " + kConnection + "\r\n";
+    for (int i = 0; i < c.files; ++i) {
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s-Office network %03d.xml", kConnection, i);
+        record += std::string("F\te3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\t") + name + "\r\n";
+    }
+    record += "end\r\n";
+    HANDLE recordFile = CreateFileA((c.folder + kBenchRecord).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (recordFile == INVALID_HANDLE_VALUE ||
+        !WriteFile(recordFile, record.data(), static_cast<DWORD>(record.size()), &written, nullptr))
+        Fail("cannot write the record of the saved files");
+    if (recordFile != INVALID_HANDLE_VALUE) CloseHandle(recordFile);
     AddLoopSample(&c);  // untimed warm-up round
     AddFloorSample(&c);
     std::vector<Side> sides{{"add loop: TransferWlanProfiles, adding with no pause", &AddLoopSample, {}},
@@ -700,6 +720,7 @@ void BenchAddLoop(const Options& o) {
         std::snprintf(name, sizeof name, "%s%s-Office network %03d.xml", c.folder.c_str(), kConnection, i);
         DeleteFileA(name);
     }
+    DeleteFileA((c.folder + kBenchRecord).c_str());
     RemoveDirectoryA(c.folder.c_str());
     std::fflush(stdout);
 }

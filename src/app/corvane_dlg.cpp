@@ -129,7 +129,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
     } else if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
-            m_outcome = BackUpProfiles(m_request.road, m_instanceId);
+            m_outcome = BackUpProfiles(m_request.road, m_instanceId, m_request.prefix);
             EndDialog(0);
         } else {
             // No adapter, nothing to save; nothing would ever end this run otherwise. A lookup
@@ -181,7 +181,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR timerId) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_window, TIMER_PROBE_ADAPTER);
             KillTimer(m_window, TIMER_WATCHDOG);
-            m_outcome = RestoreProfiles(m_request.road, m_instanceId, m_request.subId);
+            m_outcome = RestoreProfiles(m_request.road, m_instanceId, m_request.prefix, m_request.subId);
             EndDialog(0);
         }
     } else if (timerId == TIMER_WATCHDOG) {

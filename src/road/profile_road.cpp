@@ -42,16 +42,21 @@ RunOutcome TraceUnsupported(OsCode code, const char* what) {
     return RunOutcome::NotOnThisVersion;
 }
 
-RunOutcome TransferThroughNetsh(const InstanceId& id, OsCode code, WlanDirection direction) {
+RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& prefix, OsCode code,
+                                WlanDirection direction) {
     ConnectionName connection;
     if (!GetConnectionName(id, connection)) {
         // An adapter without a connection key is known to netsh by its instance ID, a GUID in
         // braces: ASCII, so each byte is the character.
         WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
     }
+    const WlanAdapter adapter = {prefix.text, id.text, connection.text};
+    bool replaced = false;
     RunOutcome moved =
-        TransferWlanProfiles(direction, connection.text, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS);
+        TransferWlanProfiles(direction, adapter, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS, &replaced);
     if (moved != RunOutcome::Done && moved != RunOutcome::PartlyDone) return moved;
+    // A backup that left the earlier set in place leaves its order with it.
+    if (direction == WlanDirection::Export && !replaced) return moved;
     // The order the connection prefers its networks in goes with them: recorded after the export,
     // put back after the adds. Outside the transfer, so that redirection is on again and a 32-bit
     // tool loads the 32-bit WLAN library.
@@ -87,24 +92,25 @@ ProfileRoad ChooseRoad(OsCode windows, bool newer) {
     return ProfileRoad{RoadKind::NothingSaved, code};
 }
 
-RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter) {
+RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix) {
     switch (road.kind) {
     case RoadKind::WzcStore:
         return BackupWzcProfiles(adapter);
     case RoadKind::Netsh:
-        return TransferThroughNetsh(adapter, road.code, WlanDirection::Export);
+        return TransferThroughNetsh(adapter, prefix, road.code, WlanDirection::Export);
     case RoadKind::NothingSaved:
         break;
     }
     return TraceUnsupported(road.code, "saved");
 }
 
-RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const DeviceSubId& subId) {
+RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix,
+                           const DeviceSubId& subId) {
     switch (road.kind) {
     case RoadKind::WzcStore:
         return RestoreWzcRoad(adapter, subId);
     case RoadKind::Netsh:
-        return TransferThroughNetsh(adapter, road.code, WlanDirection::Add);
+        return TransferThroughNetsh(adapter, prefix, road.code, WlanDirection::Add);
     case RoadKind::NothingSaved:
         break;
     }

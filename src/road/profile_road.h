@@ -18,11 +18,13 @@ struct ProfileRoad {
 // From the version code Windows reported and whether "/newer" stood on the command line.
 ProfileRoad ChooseRoad(OsCode windows, bool newer);
 
-// Saves the found adapter's profiles.
-RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter);
+// Saves the found adapter's profiles. `prefix`, as the installer gave it, names the netsh road's
+// record of what was saved, which the restore of the same prefix reads.
+RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix);
 // Puts the saved profiles back on the adapter whose device has just opened. On Windows XP the
 // adapter is taken down by its sub-ID around the move and brought up again, which takes 13 s.
-RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const DeviceSubId& subId);
+RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix,
+                           const DeviceSubId& subId);
 // A restore whose wait ran out: on a road that saves nothing, nothing would have been put back
 // even had the adapter come.
 RunOutcome WaitRanOut(const ProfileRoad& road);

@@ -20,6 +20,7 @@
 #include "platform/wide_text.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
+#include "transfer/record_file.h"
 
 #ifndef WLAN_PROFILE_GROUP_POLICY
 #define WLAN_PROFILE_GROUP_POLICY 0x00000001
@@ -38,10 +39,6 @@ const DWORD WLAN_CLIENT_VERSION = 2;
 
 const char RECORD_HEADER[] = "profile-order 1";
 const char RECORD_END[] = "end";
-
-// A name of at most 255 UTF-16 units is at most 765 bytes of UTF-8; with its mark, its tab and
-// CR LF a line fits in 1024.
-enum { RECORD_LINE_BYTES = 1024 };
 
 // The WLAN service, reached through wlanapi.dll loaded from the system folder, with a client handle
 // open for as long as this lives. Every function is looked up; nothing of wlanapi.dll is imported,
@@ -136,23 +133,6 @@ private:
     PWLAN_PROFILE_INFO_LIST m_list;
 };
 
-// A file handle closed on every path.
-class ScopedFile {
-public:
-    explicit ScopedFile(HANDLE file) : m_file(file) {}
-    ~ScopedFile() { Close(); }
-    void Close() {
-        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
-    }
-    ScopedFile(const ScopedFile&) = delete;
-    ScopedFile& operator=(const ScopedFile&) = delete;
-    HANDLE Get() const { return m_file; }
-
-private:
-    HANDLE m_file;
-};
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -197,11 +177,6 @@ bool HoldsLineBreak(const char* text, int length) {
     for (int i = 0; i < length; ++i)
         if (text[i] == '\r' || text[i] == '\n') return true;
     return false;
-}
-
-bool WriteAll(HANDLE file, const char* bytes, size_t length) {
-    DWORD written = 0;
-    return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
 }
 
 // The one line of a run that keeps the order as the adds leave it.
@@ -249,56 +224,6 @@ OrderOutcome NotRecorded(const wchar_t* path, const wchar_t* connectionName, con
     TraceWithName(TAG_ORDER_FAILED "not recorded for ", connectionName, tail);
     return OrderOutcome::Failed;
 }
-
-// The record's lines, read from the file a piece at a time.
-class LineReader {
-public:
-    explicit LineReader(HANDLE file)
-        : m_file(file), m_buffer(), m_used(0), m_at(0), m_error(ERROR_SUCCESS), m_tooLong(false) {}
-    // The next line without its CR LF; false at the end, on a read error or on a line too long.
-    bool Next(char (&line)[RECORD_LINE_BYTES], int* length) {
-        int n = 0;
-        for (;;) {
-            if (m_at == m_used && !Fill()) {
-                if (n == 0) return false;
-                break;  // a last line without CR LF
-            }
-            char c = m_buffer[m_at++];
-            if (c == '\n') break;
-            if (n + 1 >= RECORD_LINE_BYTES) {
-                m_tooLong = true;
-                return false;
-            }
-            line[n++] = c;
-        }
-        if (n > 0 && line[n - 1] == '\r') --n;
-        line[n] = '\0';
-        *length = n;
-        return true;
-    }
-    DWORD Error() const { return m_error; }
-    bool TooLong() const { return m_tooLong; }
-
-private:
-    bool Fill() {
-        if (m_error != ERROR_SUCCESS) return false;
-        DWORD got = 0;
-        if (!ReadFile(m_file, m_buffer, sizeof m_buffer, &got, nullptr)) {
-            m_error = GetLastError();
-            if (m_error == ERROR_SUCCESS) m_error = ERROR_GEN_FAILURE;
-            return false;
-        }
-        m_used = got;
-        m_at = 0;
-        return got > 0;
-    }
-    HANDLE m_file;
-    char m_buffer[4096];
-    DWORD m_used;
-    DWORD m_at;
-    DWORD m_error;
-    bool m_tooLong;
-};
 
 // The entry of the current list whose UTF-8 name is `name`, or -1.
 long FindProfile(const ProfileList& list, const char* name, int length) {
@@ -494,4 +419,38 @@ OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folde
                         failed ? ", not all of them" : "");
     TraceWithName(TAG_ORDER "", connectionName, tail);
     return failed ? OrderOutcome::Failed : OrderOutcome::Done;
+}
+
+bool ListUserProfiles(const char* interfaceGuid, void (*each)(const wchar_t* name, void* context), void* context,
+                      const char** why, DWORD* error) {
+    GUID ifc;
+    if (!ParseGuid(interfaceGuid, &ifc)) {
+        *why = "the instance ID is no interface GUID";
+        *error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    WlanSession session(false);
+    if (!session.Open()) {
+        *why = session.What();
+        *error = session.Error();
+        return false;
+    }
+    ProfileList list(session);
+    DWORD read = list.Read(ifc);
+    if (read != ERROR_SUCCESS) {
+        *why = "the WLAN service gave no profile list";
+        *error = read;
+        return false;
+    }
+    wchar_t name[WLAN_MAX_NAME_LENGTH + 1];
+    for (DWORD i = 0; i < list.Count(); ++i) {
+        const WLAN_PROFILE_INFO& info = list.At(i);
+        if ((info.dwFlags & WLAN_PROFILE_GROUP_POLICY) != 0) continue;
+        int length = 0;
+        while (length < WLAN_MAX_NAME_LENGTH && info.strProfileName[length] != L'\0') ++length;
+        for (int c = 0; c < length; ++c) name[c] = info.strProfileName[c];
+        name[length] = L'\0';
+        each(name, context);
+    }
+    return true;
 }

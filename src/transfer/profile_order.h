@@ -28,3 +28,10 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
 // group-policy profiles, which never move; a profile the record does not name stays below them.
 // Each step is traced. Run after the adds, with file-system redirection on.
 OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName);
+
+// The interface's profiles that are not group policy's (those netsh exports), each handed to
+// `each` with `context`, in the service's order. False, with `why` and `error` set, when the
+// service gives no list: no library, no service, an unknown interface or an instance ID that is
+// no GUID.
+bool ListUserProfiles(const char* interfaceGuid, void (*each)(const wchar_t* name, void* context), void* context,
+                      const char** why, DWORD* error);

@@ -7,16 +7,31 @@
 
 enum class WlanDirection { Export, Add };
 
-// Export: one "netsh wlan export profile" of the connection's profiles into the folder. Add:
-// every "*.xml" entry of the folder handed to "netsh wlan add profile", the last found first,
-// with a pause of `addPauseMs` after each command started. With `redirectionOff` the thread's
-// file-system redirection is off around the work, so that the 64-bit netsh runs. A command the
-// tool will not start is traced as "[Refused]...".
-// The outcome: done when every command started (an export also ended in time), no profiles when
-// a restore found no profile file, and partly done when anything was refused, not started, cut
-// short or not saved.
-RunOutcome TransferWlanProfiles(WlanDirection direction, const wchar_t* connectionName, bool redirectionOff,
-                                DWORD addPauseMs);
+// The adapter a transfer works for, by each of its names.
+struct WlanAdapter {
+    // The hardware-ID prefix the installer names it by, the same before and after a reinstall and
+    // whatever its connection is called then: it names the record of the files a backup saved.
+    const char* prefix;
+    // Its NetCfgInstanceId, "{...}": how the WLAN service knows its interface.
+    const char* interfaceGuid;
+    // Its connection's name: how netsh knows it.
+    const wchar_t* connection;
+};
+
+// Export: one "netsh wlan export profile" of the connection's profiles into a staging folder; the
+// files are checked against the WLAN service's list, hashed, and only then take the place of the
+// adapter's earlier files, with a record of what was saved ("<prefix>.saved"). An export that holds
+// no profile displaces nothing. Add: every "*.xml" file of the folder that the adapter's record
+// names with the same SHA-256 is handed to "netsh wlan add profile", the last found first, with a
+// pause of `addPauseMs` after each command started; every other file is named and left alone.
+// With `redirectionOff` the thread's file-system redirection is off around the work, so that the
+// 64-bit netsh runs. A command the tool will not start is traced as "[Refused]...".
+// The outcome: done when every command started (an export also ended in time), no profiles when a
+// restore found no profile file or an export held none, and partly done when anything was refused,
+// not started, cut short, not saved or not checked out. `savedSetReplaced`, when given, tells
+// whether an export took the place of the earlier files.
+RunOutcome TransferWlanProfiles(WlanDirection direction, const WlanAdapter& adapter, bool redirectionOff,
+                                DWORD addPauseMs, bool* savedSetReplaced = nullptr);
 // "<the tool's folder>\ProfileBackup", where every netsh backup and restore works; false when the
 // tool's path cannot be read whole or the folder's path would not fit.
 bool ReadProfileFolder(wchar_t (&folder)[TEXT_CHARS]);

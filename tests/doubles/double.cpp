@@ -16,7 +16,10 @@
 //                                                   for every name in CORVANE_NETSH_PROFILES
 //                                                   (';' between names; default CorvaneHome and
 //                                                   CorvaneOffice) when X is an existing folder;
-//                                                   outcome "exported=N", N the files written
+//                                                   outcome "exported=N", N the files written;
+//                                                   with CORVANE_NETSH_PROFILES "-" it writes none
+//                                                   and ends with 0, as netsh does for a connection
+//                                                   that has no profile (outcome "exported=none")
 //   wlan add profile filename="F" interface="Y"    outcome "file=exists" or "file=missing", or
 //                                                   "file=refused" when F holds the text of
 //                                                   CORVANE_NETSH_FAIL_ADD
@@ -202,6 +205,7 @@ const char* ActAsNetsh(const wchar_t* commandLine) {
         wchar_t names[1024];
         DWORD n = GetEnvironmentVariableW(L"CORVANE_NETSH_PROFILES", names, 1024);
         if (n == 0 || n >= 1024) wcscpy(names, L"CorvaneHome;CorvaneOffice");
+        if (wcscmp(names, L"-") == 0) return "exported=none";
         int written = 0;
         if (IsFolder(value)) {
             wchar_t* name = names;

@@ -21,7 +21,7 @@ e2e_wait_starts 2 "$E2E_RUN_START"
 e2e_check "the export was told the folder by its name" e2e_same \
   "$(e2e_commands_since "$E2E_RUN_START" | cut -d' ' -f2- | grep '^netsh')" \
   "netsh wlan export profile folder=\"$folder_win\\Exporting\" interface=\"$E2E_CONNECTION\""
-e2e_check "the export wrote its two files there" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | wc -l)" 2
+e2e_check "the export wrote its two files there" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | grep -c "\.xml$")" 2
 e2e_check "devcon ran from beside the tool" test -f "$E2E_APP/devcon.exe.ran"
 e2e_check "the trace shows the folder's letters the code page cannot spell as '?'" e2e_file_has_line "$E2E_TRACE_LOG" \
   "$(printf '[CreateProcess]cmdLine=netsh wlan export profile folder="C:\\?\xf3d? Treiber\\ProfileBackup\\Exporting" interface="%s"' "$E2E_CONNECTION")"

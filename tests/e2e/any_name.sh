@@ -21,7 +21,7 @@ e2e_wait_starts 2 "$E2E_RUN_START"
 e2e_check "netsh was told the connection by its exact name" e2e_same \
   "$(e2e_commands_since "$E2E_RUN_START" | cut -d' ' -f2- | grep '^netsh')" \
   "netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" interface=\"$connection\""
-files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | sort)
+files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | grep "\.xml$" | sort)
 e2e_check "both profiles were exported under their names" e2e_same "$files" "$(printf '%s\n' "$connection-Café ☕.xml" "$connection-東京Łódź.xml" | sort)"
 
 echo "restore"

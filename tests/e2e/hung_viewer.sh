@@ -27,7 +27,7 @@ echo "Windows 7 backup beside the same viewer"
 e2e_set_windows win7
 e2e_run_tool /b "$E2E_PREFIX_HW"
 e2e_check "backup ends within 10 s (took ${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 10000
-e2e_check "the export ran and left two profile files" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | wc -l)" 2
+e2e_check "the export ran and left two profile files" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | grep -c "\.xml$")" 2
 e2e_check "the hung viewer was still there all along" kill -0 "$hung_pid"
 
 kill "$hung_pid" 2>/dev/null

@@ -47,7 +47,7 @@ netsh wlan export profile folder=\"C:\\corvane\\ProfileBackup\\Exporting\" inter
     e2e_same "$(traced_since "$mark")" "$expected_backup"
   e2e_check "$version /b /newer: the doubles were started with exactly those command lines" \
     e2e_same "$(e2e_commands_since "$start" | cut -d' ' -f2- | sort)" "$(echo "$expected_backup" | sort)"
-  files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | sort)
+  files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | grep "\.xml$" | sort)
   e2e_check "$version /b /newer: the export left two profile files" e2e_same "$(echo "$files" | grep -c '\.xml$')" 2
 
   echo "  reinstall: adapter removed, restore with /NEWER started, keys and device back after 3 s"

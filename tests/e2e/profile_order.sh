@@ -59,7 +59,9 @@ e2e_check "each profile was put at its place, in order, each step succeeding" \
 e2e_check "each step is traced" e2e_same "$(grep -c '^\[Order\].* put at position ' "$E2E_TRACE_LOG")" 5
 loads=$(awk -F'\t' '$1 == "loaded" { print $2 }' "$wlan_log" | tr -d '\r')
 echo "    loaded: $(echo "$loads" | tr '\n' ' ')"
-e2e_check "wlanapi.dll was loaded by both runs" e2e_same "$(echo "$loads" | grep -c .)" 2
+# The backup loads it twice (its export checked against the list, then the order recorded), the
+# restore once.
+e2e_check "wlanapi.dll was loaded by both runs" e2e_same "$(echo "$loads" | grep -c .)" 3
 e2e_check "only the system folder's copy was ever loaded, never the one beside the tool" \
   e2e_same "$(echo "$loads" | grep -civE '^c:\\windows\\(system32|syswow64)\\wlanapi\.dll$')" 0
 e2e_finish

@@ -14,7 +14,7 @@ mkdir -p "$E2E_APP/ProfileBackup"
 export CORVANE_NETSH_DELAY_MS=4000
 e2e_run_tool /b "$E2E_PREFIX_HW"
 end=$((E2E_RUN_START + E2E_RUN_MS))
-files=$(ls -1 "$E2E_APP/ProfileBackup" | wc -l)
+files=$(ls -1 "$E2E_APP/ProfileBackup" | grep -c "\.xml$")
 e2e_wait_starts 2 "$E2E_RUN_START"
 exported=$(awk -F'\t' 'NF == 3 && $3 == "exported=2" { print $1 }' "$E2E_DOUBLES_LOG")
 e2e_check "backup took the export's 4 s and not much more (${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 4000 15000
@@ -27,5 +27,5 @@ rm -f "$E2E_APP/ProfileBackup"/*
 export CORVANE_DEVCON_DELAY_MS=8000
 e2e_run_tool /b "$E2E_PREFIX_HW"
 e2e_check "backup beside a slow rescan ends without it (${E2E_RUN_MS} ms)" e2e_between "$E2E_RUN_MS" 0 7000
-e2e_check "the export ran all the same" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | wc -l)" 2
+e2e_check "the export ran all the same" e2e_same "$(ls -1 "$E2E_APP/ProfileBackup" | grep -c "\.xml$")" 2
 e2e_finish

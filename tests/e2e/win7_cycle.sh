@@ -20,7 +20,7 @@ e2e_check "backup ends within 10 s and the export's delay (took ${E2E_RUN_MS} ms
   e2e_between "$E2E_RUN_MS" 0 $((10000 + E2E_NETSH_DELAY_MS + E2E_SLACK_MS))
 e2e_check "backup started rescan, then one export into ProfileBackup for the connection" e2e_same "$(e2e_traced_commands)" "$expected_backup"
 e2e_check "the doubles were started with exactly those command lines" e2e_same "$(e2e_commands_since "$backup_start" | cut -d' ' -f2- | sort)" "$(echo "$expected_backup" | sort)"
-files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | sort)
+files=$(cd "$E2E_APP/ProfileBackup" && ls -1 | grep "\.xml$" | sort)
 e2e_check "the export left two profile files" e2e_same "$(echo "$files" | wc -l)" 2
 
 echo "reinstall: adapter removed, restore started, keys and device back after 3 s"

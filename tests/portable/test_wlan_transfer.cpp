@@ -13,6 +13,7 @@
 
 #include "discovery/os_version.h"
 #include "platform/win32.h"
+#include "support/saved_set.h"
 #include "support/viewer_window.h"
 #include "transfer/wlan_transfer.h"
 #ifndef _WIN32
@@ -24,6 +25,8 @@ namespace {
 const char kConnection[] = "Wireless Network Connection";
 const wchar_t kConnectionW[] = L"Wireless Network Connection";
 const char kStartLine[] = "[CreateProcess]cmdLine=";
+const char kPrefix[] = "USB\\VID_AAAA&PID_BBBB";
+const char kGuid[] = "{11111111-2222-3333-4444-555555555555}";
 
 // On winsim a pause is an event on the virtual clock, so the tool's own length is used and shows
 // in the timeline. Under Wine it would be a real wait with nothing to see, so none is asked for.
@@ -58,8 +61,11 @@ protected:
         RemoveFolder();
     }
 
+    // A restore here adds what a backup saved: every file the test made, as a record vouches for it.
     RunOutcome Run(const char* mode) {
-        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, kConnectionW, false,
+        if (mode[1] == 'r' && !made_.empty()) testsupport::RecordSavedFiles(folder_, kPrefix, kConnection, made_);
+        const WlanAdapter adapter = {kPrefix, kGuid, kConnectionW};
+        return TransferWlanProfiles(mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add, adapter, false,
                                     kPause);
     }
 
@@ -69,6 +75,7 @@ protected:
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
         CloseHandle(file);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) made_.push_back(name);
     }
     void MakeDirectory(const std::string& name) {
         ASSERT_TRUE(CreateDirectoryA((folder_ + "\\" + name).c_str(), nullptr)) << GetLastError();
@@ -129,11 +136,13 @@ protected:
 
     std::string dir_;
     std::string folder_;
+    std::vector<std::string> made_;
     std::unique_ptr<testsupport::RecordingWindow> viewer_;
 };
 
+// netsh here exports nothing: the backup says there was no profile, and displaces nothing.
 TEST_F(WlanTransferPortable, BackupExportsIntoTheFolderBesideTheExecutable) {
-    EXPECT_EQ(Run("/b"), RunOutcome::Done);
+    EXPECT_EQ(Run("/b"), RunOutcome::NoProfiles);
 
     const std::vector<std::string> expected = {Traced("netsh wlan export profile folder=\"" + folder_ +
                                                       "\\Exporting\" interface=\"Wireless Network Connection\"")};
@@ -170,8 +179,11 @@ TEST_P(WlanTransferFolders, RestoreAddsEveryXmlEntryLastFoundFirst) {
 
     EXPECT_EQ(Run("/r"), c.added.empty() ? RunOutcome::NoProfiles : RunOutcome::Done);
 
+    // A directory named like a profile is no file a backup saved: it is named, never handed on.
     std::vector<std::string> expected;
-    for (auto it = listing.rbegin(); it != listing.rend(); ++it) expected.push_back(Add(*it));
+    for (auto it = listing.rbegin(); it != listing.rend(); ++it)
+        if (std::find(c.directories.begin(), c.directories.end(), *it) == c.directories.end())
+            expected.push_back(Add(*it));
     EXPECT_EQ(Started(), expected);
 #ifndef _WIN32
     EXPECT_EQ(Pauses(), std::vector<DWORD>(expected.size(), 3000));
@@ -213,8 +225,9 @@ TEST_F(WlanTransferPortable, TwoProfilesOnWinsimGoBackAsBThenA) {
 TEST_F(WlanTransferPortable, ExecutableInADriveRootUsesTheFolderInThatRoot) {
     winsim::SetModuleFileName("D:\\tool.exe");
     winsim::AddFile("D:\\ProfileBackup\\a.xml");
+    testsupport::RecordSavedFiles("D:\\ProfileBackup", kPrefix, kConnection, {"a.xml"});
 
-    EXPECT_EQ(Run("/b"), RunOutcome::Done);
+    EXPECT_EQ(Run("/b"), RunOutcome::NoProfiles);
     EXPECT_EQ(Run("/r"), RunOutcome::Done);
 
     const std::vector<std::string> expected = {

@@ -50,6 +50,38 @@ inline std::string NoOrderLine(const std::string& connection = "Wireless Network
            "order of their files";
 }
 
+// The line of a netsh backup on a machine without the WLAN API: what netsh exported is not checked
+// against the service's list, and the backup ends as the export makes it.
+inline std::string NotCheckedLine(const std::string& connection = "Wireless Network Connection") {
+    return "[Not checked]the export of " + connection +
+           " is not checked against the WLAN service's list: wlanapi.dll could not be loaded from the system folder "
+           "(error 126)";
+}
+
+// The line of a backup whose export held no profile (winsim's netsh writes nothing unless a test
+// says so): the files an earlier backup saved stay where a restore finds them.
+inline std::string NothingExportedLine(const std::string& connection = "Wireless Network Connection") {
+    return "[No profiles]netsh exported no profile of " + connection +
+           "; the files an earlier backup saved stay in place";
+}
+
+// netsh's export writes one file for each of `profiles` into the folder it is given, named as netsh
+// names them; everything else netsh is asked does nothing.
+inline void ExportWrites(std::vector<std::string> profiles) {
+    winsim::OnProgramStart([profiles](const std::string& cmd) -> DWORD {
+        if (cmd.find("wlan export profile") == std::string::npos) return 0;
+        size_t f = cmd.find("folder=\"") + 8;
+        size_t i = cmd.find("interface=\"") + 11;
+        std::string folder = cmd.substr(f, cmd.find('"', f) - f);
+        std::string connection = cmd.substr(i, cmd.find('"', i) - i);
+        if (!winsim::FileExists(folder)) return 1;
+        for (const std::string& p : profiles)
+            winsim::AddFile(folder + "\\" + connection + "-" + p + ".xml",
+                            "<WLANProfile><name>" + p + "</name></WLANProfile>");
+        return 0;
+    });
+}
+
 inline std::string StaticName(int i) {
     char name[24];  // room for any int
     std::snprintf(name, sizeof name, "Static#%04d", i);

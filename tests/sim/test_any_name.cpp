@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 
 using namespace simtest;
 
@@ -60,7 +61,8 @@ TEST_F(AnyName, BackupIntoAFolderTheCodePageCannotSpellForAConnectionItCannotSpe
                                   "[CreateProcess]cmdLine=netsh wlan export profile folder=\"" + kToolDirAnsi +
                                       "\\ProfileBackup\\Exporting\" interface=\"" + kConnectionAnsi + "\"",
                                   "result=1 ret=0",
-                                  NoOrderLine(kConnectionAnsi),
+                                  NotCheckedLine(kConnectionAnsi),
+                                  NothingExportedLine(kConnectionAnsi),
                               }));
 }
 
@@ -70,6 +72,7 @@ TEST_F(AnyName, RestoreAddsEveryFileByTheNameThatOpensIt) {
     const std::string folder = kToolDir + "\\ProfileBackup";
     winsim::AddFile(folder + "\\" + kCafe);
     winsim::AddFile(folder + "\\" + kTokyo);
+    testsupport::RecordSavedFiles(folder, kPrefix, kConnectionName, {kCafe, kTokyo});
 
     RunTool(std::string("/r ") + kPrefix);
 

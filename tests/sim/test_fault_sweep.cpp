@@ -16,6 +16,7 @@
 
 #include "discovery/os_version.h"
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 
 using namespace simtest;
 
@@ -134,6 +135,7 @@ void StageWin7Backup(bool wow64) {
     Viewer();
     InstallAdapter(true, "Connexion r\xC3\xA9seau sans fil");
     winsim::SetProgramRunTime("netsh", 1500);
+    ExportWrites({"Home", "Office"});
 }
 
 // netsh's add as Windows answers it: the profile goes onto the interface (winsim's WLAN service takes
@@ -157,6 +159,10 @@ void StageWin7Restore(bool wow64) {
     winsim::OnProgramStart(NetshAdd);
     for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(std::string(kBackupFolder) + "\\" + f);
     winsim::AddFile(std::string(kBackupFolder) + "\\readme.txt");
+    // The record the backup left (written as another program would: no call of the run's).
+    winsim::AddFile(kBackupFolder + "\\" + testsupport::SavedRecordName(kPrefix),
+                    testsupport::SavedRecordText(kPrefix, "Wireless Network Connection",
+                                                 {{"home.xml", ""}, {"office.xml", ""}, {"cafe.xml", ""}}));
     WorldAt(2500, [] { InstallAdapter(/*deviceOpens=*/false); });
     WorldAt(9000, [] { winsim::AddDevice(std::string("\\\\.\\") + kGuid); });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 
 using namespace simtest;
 
@@ -58,6 +59,7 @@ protected:
     static void TwoProfileFiles() {
         winsim::AddFile(std::string(kFolder) + "\\a.xml");
         winsim::AddFile(std::string(kFolder) + "\\b.xml");
+        testsupport::RecordSavedFiles(kFolder, kPrefix, "Wireless Network Connection", {"a.xml", "b.xml"});
     }
 };
 
@@ -159,6 +161,7 @@ std::vector<std::string> WholeRun(const OtherCase& c, const std::string& args) {
     for (int i = 0; i < 2; ++i) SetBinary(kServiceKey, StaticName(i), Profile(i));
     SetBinary(Ifc(), StaticName(5), Profile(5));
     winsim::AddFile(std::string(kFolder) + "\\a.xml");
+    testsupport::RecordSavedFiles(kFolder, kPrefix, "Wireless Network Connection", {"a.xml"});
     RunTool(args);
     std::vector<std::string> out;
     for (const winsim::Event& e : RunEvents({"process", "reg-set", "reg-delete", "sleep", "timer-set", "timer-kill",

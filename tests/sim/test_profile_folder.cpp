@@ -61,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FolderCase{"Shipped", true, 0, true,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0", "[CreateProcess]cmdLine=" + kExport,
-                    "result=1 ret=0", NoOrderLine()}},
+                    "result=1 ret=0", NotCheckedLine(), NothingExportedLine()}},
         FolderCase{"MissingIsMade", false, 0, true,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Created]the profile folder " + kBackupFolder + ", which was missing",
-                    "[CreateProcess]cmdLine=" + kExport, "result=1 ret=0", NoOrderLine()}},
+                    "[CreateProcess]cmdLine=" + kExport, "result=1 ret=0", NotCheckedLine(), NothingExportedLine()}},
         FolderCase{"MissingAndCannotBeMade", false, ERROR_ACCESS_DENIED, false,
                    {"[CreateProcess]cmdLine=devcon rescan", "result=1 ret=0",
                     "[Not saved]the profile folder " + kBackupFolder + " was missing and could not be made: error 5"}}),
@@ -116,7 +116,8 @@ TEST_P(ExportExitCode, IsTracedWhenNotZero) {
     ASSERT_NE(result + 1, lines.end());
     EXPECT_EQ(result[1], "result=1 ret=0");
     std::vector<std::string> after = c.after;
-    after.push_back(NoOrderLine());
+    // Only an export that ended well is read; this one wrote nothing.
+    if (after.empty()) after = {NotCheckedLine(), NothingExportedLine()};
     EXPECT_EQ(std::vector<std::string>(result + 2, lines.end()), after);
 }
 
@@ -198,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PublishCase{"ExportEnds", 0, 0, 0,
                     {"Earlier\\", "Earlier\\1\\", "Earlier\\1\\Wireless Network Connection-Home.xml",
-                     "Earlier\\1\\Wireless Network Connection-Old.xml", "Wireless Network Connection 2-Lab.xml",
-                     "Wireless Network Connection-Home.xml", "Wireless Network Connection-Work.xml"}},
+                     "Earlier\\1\\Wireless Network Connection-Old.xml", "USB#VID_AAAA&PID_BBBB.saved",
+                     "Wireless Network Connection 2-Lab.xml", "Wireless Network Connection-Home.xml",
+                     "Wireless Network Connection-Work.xml"}},
         // The files it wrote stay where it wrote them, for the next export to set aside.
         PublishCase{"ExportFails", 1, 4, 0,
                     {"Exporting\\", "Exporting\\Wireless Network Connection-Home.xml",

@@ -268,14 +268,12 @@ protected:
         winsim::AddWlanInterface(kGuid, kConnection);
         for (auto it = kUserOrder.rbegin(); it != kUserOrder.rend(); ++it) winsim::AddWlanProfile(kGuid, *it);
         winsim::AddWlanProfile(kGuid, "Corp", true);
-        RunTool("/b " + options + kPrefix);
-        // What the export wrote: a file per profile, named as netsh names them; the policy's is not
+        // The export writes a file per profile, named as netsh names them; the policy's is not
         // exported. Listed in the order of their names, as NTFS lists them: adds alone give that order.
+        ExportWrites(kUserOrder);
+        RunTool("/b " + options + kPrefix);
         std::vector<std::string> files;
-        for (const std::string& name : kUserOrder) {
-            files.push_back(std::string(kConnection) + "-" + name + ".xml");
-            winsim::AddFile(kBackupFolder + "\\" + files.back());
-        }
+        for (const std::string& name : kUserOrder) files.push_back(std::string(kConnection) + "-" + name + ".xml");
         std::sort(files.begin(), files.end());
         winsim::SetListingOrder(kBackupFolder, files);
     }

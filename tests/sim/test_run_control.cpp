@@ -8,6 +8,7 @@
 
 #include "app/corvane_dlg.h"
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 
 using namespace simtest;
 
@@ -282,6 +283,7 @@ TEST_F(RunControl, Windows7RestoreAddsEveryFileThenEnds) {
     InstallAdapter();
     winsim::AddFile("C:\\Program Files\\Corvane\\ProfileBackup\\a.xml");
     winsim::AddFile("C:\\Program Files\\Corvane\\ProfileBackup\\b.xml");
+    testsupport::RecordSavedFiles(kBackupFolder, kPrefix, "Wireless Network Connection", {"a.xml", "b.xml"});
     RunTool(std::string("/r ") + kPrefix);
     EXPECT_EQ(Story({"process", "sleep", "end-dialog"}),
               (std::vector<std::string>{

@@ -66,6 +66,7 @@ void XpAdapterWithProfiles() {
 void ShippedFolder() {
     InstallAdapter();
     winsim::AddDirectory(kBackupFolder);
+    ExportWrites({"Home"});
 }
 
 std::vector<RunLineCase> Cases() {
@@ -76,9 +77,9 @@ std::vector<RunLineCase> Cases() {
         // Runs that do their work say only what they will do.
         {"XpBackup", 5, 1, "/b USB\\VID_AAAA&PID_BBBB", XpAdapterWithProfiles, {kRun8}},
         {"Win7Backup", 6, 1, "/b USB\\VID_AAAA&PID_BBBB", ShippedFolder,
-         {"[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB", NoOrderLine()}},
+         {"[Run]backup, version code 14, prefix USB\\VID_AAAA&PID_BBBB", NotCheckedLine(), NoOrderLine()}},
         {"Win10BackupWithNewer", 6, 2, "/b /newer USB\\VID_AAAA&PID_BBBB", ShippedFolder,
-         {"[Run]backup, version code 16, /newer, prefix USB\\VID_AAAA&PID_BBBB", NoOrderLine()}},
+         {"[Run]backup, version code 16, /newer, prefix USB\\VID_AAAA&PID_BBBB", NotCheckedLine(), NoOrderLine()}},
         {"XpRestore", 5, 1, "/r USB\\VID_AAAA&PID_BBBB",
          [] {
              InstallAdapter();

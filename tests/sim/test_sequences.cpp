@@ -29,6 +29,8 @@ const char kOtherConnection[] = "Wireless Network Connection 2";
 const char kLockName[] = "Corvane.ProfileRun";
 // A network the user deleted after an earlier backup: its file is still in the folder.
 const char kStaleNetwork[] = "Deleted";
+// A stranger's network, dropped into the folder under the name netsh would give it.
+const char kPlantedNetwork[] = "Stranger";
 
 enum class Road { Xp, Win7 };
 
@@ -39,6 +41,8 @@ enum class Step {
     Restore,       // the adapter is removed (if no run said stop) and comes back; /r
     BackupBehind,  // /b while another run holds the lock for 20 s: it waits, then works
     BackupBusy,    // /b while another run holds the lock for ever: it must do nothing
+    Reinstall,     // the adapter is removed and comes back empty, and no restore runs (a restart came first)
+    Plant,         // someone who can write the tool's folder drops a profile of their own there
 };
 
 // Where in a sequence the fault goes: none, a failing call, the process killed at a call, or (on
@@ -73,6 +77,10 @@ const Shape kShapes[] = {
     // the earlier files must stay where a restore finds them.
     {"backup, backup harmed, restore",           {Step::Backup, Step::Backup, Step::Restore}, 1, false, false},
     {"other adapter's backup, backup, restore",  {Step::BackupOther, Step::Backup, Step::Restore}, -1, false, false},
+    {"backup, reinstall, backup, restore",       {Step::Backup, Step::Reinstall, Step::Backup, Step::Restore}, -1, false, false},
+    {"backup, reinstall, backup harmed, restore", {Step::Backup, Step::Reinstall, Step::Backup, Step::Restore}, 2, false, false},
+    {"backup, plant, restore",                   {Step::Backup, Step::Plant, Step::Restore}, -1, false, false},
+    {"backup, plant, restore harmed",            {Step::Backup, Step::Plant, Step::Restore}, 2, false, false},
 };
 // clang-format on
 
@@ -326,6 +334,15 @@ private:
             Heed(status, harm);
             break;
         }
+        case Step::Reinstall:
+            if (!removed_) Uninstall(kMine);
+            removed_ = true;
+            testsupport::CreateKey(InterfaceOf(kMine));
+            break;
+        case Step::Plant:
+            winsim::AddDirectory(kBackupFolder);
+            winsim::AddFile(kBackupFolder + "\\" + kConnection + "-" + kPlantedNetwork + ".xml");
+            break;
         case Step::Restore: {
             if (!removed_) {
                 Uninstall(kMine);
@@ -423,6 +440,8 @@ private:
         }
         if (road_ == Road::Win7 && g_wlan[kConnection].count(kStaleNetwork))
             Lost("the network deleted since an earlier backup came back");
+        if (road_ == Road::Win7 && g_wlan[kConnection].count(kPlantedNetwork))
+            Lost("a profile dropped into the folder was added");
         if (road_ == Road::Xp && removed_) {
             // The service reads the series from Static#0000 up to the first gap.
             std::vector<std::string> names = winsim::ValueNames(HKEY_LOCAL_MACHINE, InterfaceOf(kMine));

@@ -11,6 +11,7 @@
 
 #include "report/trace_tags.h"
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 
 using namespace simtest;
 
@@ -36,13 +37,19 @@ void Win7Adapter() {
     SetWindows(6, 1);
     InstallAdapter();
     winsim::AddDirectory(kBackupFolder);
+    ExportWrites({"Home"});
 }
 
-void Win7SavedFilesAdapterPresent() {
+// As a backup of the tool left them: two files and the record that vouches for them (and for
+// `extra`, when given).
+void Win7SavedFiles(std::vector<std::string> files) {
     SetWindows(6, 1);
     InstallAdapter();
-    for (const char* f : {"home.xml", "office.xml"}) winsim::AddFile(std::string(kBackupFolder) + "\\" + f);
+    for (const std::string& f : files) winsim::AddFile(std::string(kBackupFolder) + "\\" + f);
+    testsupport::RecordSavedFiles(kBackupFolder, kPrefix, "Wireless Network Connection", files);
 }
+
+void Win7SavedFilesAdapterPresent() { Win7SavedFiles({"home.xml", "office.xml"}); }
 
 struct StatusCase {
     const char* name;
@@ -62,6 +69,18 @@ const StatusCase kCases[] = {
     {"XP backup moves every profile", XpAdapterWithProfiles, "/b", Prefixed(), 0, ""},
     {"XP restore puts every profile back", XpSavedProfilesAdapterBackAt3s, "/r", Prefixed(), 0, ""},
     {"Windows 7 backup whose export ends", Win7Adapter, "/b", Prefixed(), 0, ""},
+    {"Windows 7 backup whose export holds no profile",
+     [] {
+         Win7Adapter();
+         ExportWrites({});
+     },
+     "/b", Prefixed(), 2, TAG_NO_PROFILES},
+    {"Windows 7 restore whose saved file changed since",
+     [] {
+         Win7SavedFilesAdapterPresent();
+         winsim::AddFile(std::string(kBackupFolder) + "\\home.xml", "<WLANProfile/>");
+     },
+     "/r", Prefixed(), 4, TAG_INCOMPLETE},
     {"Windows 7 restore that starts every add", Win7SavedFilesAdapterPresent, "/r", Prefixed(), 0, ""},
     {"backup with no adapter", [] { SetWindows(5, 1); }, "/b", Prefixed(), 1, TAG_NO_ADAPTER},
     {"backup whose prefix matches no adapter", XpAdapterWithProfiles, "/b", "PCI\\VEN_EEEE", 1, TAG_NO_ADAPTER},
@@ -113,8 +132,7 @@ const StatusCase kCases[] = {
      "/r", Prefixed(), 4, TAG_INCOMPLETE},
     {"Windows 7 restore with an add refused",
      [] {
-         Win7SavedFilesAdapterPresent();
-         winsim::AddFile(std::string(kBackupFolder) + "\\a\"b.xml");
+         Win7SavedFiles({"home.xml", "office.xml", "a\"b.xml"});
      },
      "/r", Prefixed(), 4, TAG_REFUSED},
     {"Windows 7 backup whose missing profile folder cannot be made",
@@ -301,10 +319,11 @@ TEST_F(RunLog, IsAppendedToAndSharedForReadingAndAppending) {
     RunTool(std::string("/b /log ") + kPrefix);
     RunTool(std::string("/b /log /status ") + kPrefix);
     std::vector<std::string> log = LogLines();
-    // The run line, two starts and the order not kept, then the same and the status.
-    ASSERT_EQ(log.size(), 13u) << winsim::FileBytes(kLogPath);
-    EXPECT_EQ(log[0].substr(24), log[6].substr(24));
-    EXPECT_EQ(log[12].substr(24), "[Status]0: done");
+    // The run line, two starts, the export not checked and the order not kept, then the same and
+    // the status.
+    ASSERT_EQ(log.size(), 15u) << winsim::FileBytes(kLogPath);
+    EXPECT_EQ(log[0].substr(24), log[7].substr(24));
+    EXPECT_EQ(log[14].substr(24), "[Status]0: done");
     for (const auto& e : RunEvents({"create-file"})) {
         if (e.detail.find("corvane.log") != std::string::npos) {
             EXPECT_NE(e.detail.find("access=0x00000004 share=0x3 sa=null disp=4"), std::string::npos) << e.detail;

@@ -10,6 +10,7 @@
 
 #include "discovery/os_version.h"
 #include "sim_fixture.h"
+#include "support/saved_set.h"
 #include "support/viewer_window.h"
 #include "support/wide.h"
 #include "transfer/wlan_transfer.h"
@@ -63,6 +64,8 @@ protected:
         winsim::AddDirectory("D:\\Tools\\setup");
         viewer_ = winsim::AddWindow("TMainFrame", "TRACE Window");
         code_ = OS_WIN7;
+        // netsh's export saves one profile, so that a backup has something to put in place.
+        ExportWrites({"Home"});
     }
 
     // "/b" exports, "/r" adds; redirection as the version policy asks for `code_`.
@@ -70,7 +73,42 @@ protected:
         const WlanDirection direction = mode[1] == 'b' ? WlanDirection::Export : WlanDirection::Add;
         // The connection names are UTF-8, as winsim spells every name.
         const std::wstring wide = testsupport::Utf8ToWide(connection);
-        return TransferWlanProfiles(direction, wide.c_str(), NeedsRedirectionOff(static_cast<OsCode>(code_)), kPause);
+        // What a restore is tested with here is what a backup saved: every "*.xml" file staged in
+        // the folder, as a record vouches for it.
+        if (direction == WlanDirection::Add) RecordEveryFile(ProfileFolderOfTool(), connection);
+        const WlanAdapter adapter = {kPrefix, kGuid, wide.c_str()};
+        return TransferWlanProfiles(direction, adapter, NeedsRedirectionOff(static_cast<OsCode>(code_)), kPause);
+    }
+
+    static std::string Upper(std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
+
+    // The profile folder beside the executable winsim reports.
+    static std::string ProfileFolderOfTool() {
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string exe = path;
+        return exe.substr(0, exe.rfind('\\')) + "\\ProfileBackup";
+    }
+
+    // Records every "*.xml" entry of `folder` (a listing of winsim's, not the tool's search).
+    static void RecordEveryFile(const std::string& folder, const std::string& connection) {
+        std::vector<std::string> files;
+        const std::string dump = winsim::FileSystemDump();
+        const std::string head = folder + "\\";
+        for (size_t at = 0; at < dump.size();) {
+            size_t end = dump.find('\n', at);
+            std::string line = dump.substr(at, end - at);
+            at = end + 1;
+            // The dump spells folders in capitals, as winsim keys them; names as they were made.
+            if (line.size() > head.size() + 4 && Upper(line.substr(0, head.size())) == Upper(head) &&
+                line.find('\\', head.size()) == std::string::npos && line.compare(line.size() - 4, 4, ".xml") == 0)
+                files.push_back(line.substr(head.size()));
+        }
+        if (!files.empty()) testsupport::RecordSavedFiles(folder, kPrefix, connection, files);
     }
 
     // The events this operation shows, as "kind detail".
@@ -115,6 +153,8 @@ TEST_P(WlanTransferCodes, ExportStartsItsOneCommandInsideTheRedirectionAndWaitsA
     expected.push_back(std::string("wait 0 ended ") + kExport);
     // The export ended well: what it wrote, and the connection's earlier files, are looked for.
     expected.push_back(std::string("find-first ") + kFolder + "\\Exporting\\*.xml");
+    // The export is checked against the WLAN service's list (there is none here).
+    expected.push_back("module LoadLibraryExW C:\\Windows\\system32\\wlanapi.dll");
     expected.push_back(std::string("find-first ") + kFolder + "\\*.xml");
     EXPECT_EQ(Seq(), expected) << winsim::DumpTimeline();
     ASSERT_EQ(winsim::Processes().size(), 1u);
@@ -288,8 +328,11 @@ TEST_P(WlanTransferRefusals, RefusedCommandsAreTracedAndNeverStartedOrCut) {
     const std::string folder = exeFolder + "\\ProfileBackup";
     for (const std::string& f : c.files) winsim::AddFile(folder + "\\" + f);
 
-    // Any refusal leaves a profile unsaved or not put back.
-    EXPECT_EQ(Run(c.mode, c.connection), c.refusals.empty() ? RunOutcome::Done : RunOutcome::PartlyDone);
+    // Any refusal leaves a profile unsaved or not put back. netsh exports nothing here, so a backup
+    // that ran well found no profile.
+    ExportWrites({});
+    const RunOutcome ran = c.mode[1] == 'b' ? RunOutcome::NoProfiles : RunOutcome::Done;
+    EXPECT_EQ(Run(c.mode, c.connection), c.refusals.empty() ? ran : RunOutcome::PartlyDone);
 
     EXPECT_EQ(Commands(), c.commands);
     const std::vector<std::string> lines = Refusals();
@@ -413,6 +456,7 @@ TEST_P(ExportWait, OnlyTheBackupsExportIsWaitedForAndOnlyUpToTheBound) {
     InstallAdapter();
     winsim::AddFile(kBackupFolder + "\\a.xml");
     winsim::AddFile(kBackupFolder + "\\b.xml");
+    testsupport::RecordSavedFiles(kBackupFolder, kPrefix, kConnection, {"a.xml", "b.xml"});
     if (c.major == 5) SetBinary(kServiceKey, StaticName(0), Profile(0));
     winsim::SetProgramRunTime("netsh", c.netshRuns);
     winsim::SetProgramRunTime("devcon", c.devconRuns);
@@ -473,6 +517,7 @@ TEST_P(ListingCut, RestoresWhatWasFoundAndSaysTheListingEndedEarly) {
     HWND viewer = winsim::AddWindow("TMainFrame", "TRACE Window");
     InstallAdapter();
     for (const char* f : {"home.xml", "office.xml", "cafe.xml"}) winsim::AddFile(kBackupFolder + "\\" + f);
+    testsupport::RecordSavedFiles(kBackupFolder, kPrefix, kConnection, {"home.xml", "office.xml", "cafe.xml"});
     winsim::FailCall("FindNextFileW", c.failingNext, c.error);
 
     RunTool(std::string("/r ") + kPrefix);
@@ -499,8 +544,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Incomplete]profile listing ended early: error 8; adding the 1 profiles found"},
         ListingCase{"SecondNextFails", 2, ERROR_ACCESS_DENIED, {"office.xml", "home.xml"},
                     "[Incomplete]profile listing ended early: error 5; adding the 2 profiles found"},
-        // "No more files" is how every listing ends, whenever it comes: nothing to say.
-        ListingCase{"NoMoreFilesIsTheOrdinaryEnd", 2, ERROR_NO_MORE_FILES, {"office.xml", "home.xml"}, nullptr}),
+        // "No more files" is how every listing ends, whenever it comes; but the record names a
+        // third file the listing never yielded, and that is said.
+        ListingCase{"NoMoreFilesIsTheOrdinaryEnd", 2, ERROR_NO_MORE_FILES, {"office.xml", "home.xml"},
+                    "[Incomplete]cafe.xml is in the record of the last backup and not in the profile folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -147,6 +147,10 @@ void AddDevice(const std::string& path) {
 }
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
+void AddFile(const std::string& path, const std::string& bytes) {
+    if (!FindEntry(path)) AddEntry(path, false);
+    k().fileData[detail::Upper(Normalize(path))] = bytes;
+}
 bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }
 std::string FileSystemDump() {
     std::string out;
@@ -339,6 +343,7 @@ static BOOL RemoveEntry(LPCSTR path, bool dir) {
                                  [&](const FsEntry& x) { return detail::EqualNoCase(x.name, name); }),
                   entries.end());
     if (dir) k().folders.erase(upper);
+    if (!dir) k().fileData.erase(upper);  // a file made again under the name starts empty
     return TRUE;
 }
 
@@ -425,6 +430,13 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
                                  [&](const FsEntry& x) { return detail::EqualNoCase(x.name, fromName); }),
                   entries.end());
     AddEntry(to, false);
+    // The file's bytes go with it: what a program wrote is what it finds under the new name.
+    auto data = k().fileData.find(detail::Upper(Normalize(from)));
+    if (data != k().fileData.end()) {
+        std::string bytes = std::move(data->second);
+        k().fileData.erase(data);
+        k().fileData[detail::Upper(Normalize(to))] = std::move(bytes);
+    }
     Record("move-file", detail::Recording() ? Normalize(from) + " -> " + Normalize(to) : std::string());
     return TRUE;
 }

@@ -102,6 +102,9 @@ void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/faile
 void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" opens from now on
 void AddDirectory(const std::string& path);               // parents are created too
 void AddFile(const std::string& path);
+// A file holding these bytes (made, or overwritten), as another program writes it: no call of the
+// tool's is counted, so a program's effects (OnProgramStart) and a test's plant can use it.
+void AddFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // Every folder and entry of the file system, one line each in a fixed order, and every device.
 std::string FileSystemDump();
