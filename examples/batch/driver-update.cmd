@@ -7,8 +7,9 @@ rem   1  the driver is left as it is: the backup did not say "saved" or "nothing
 rem      line "corvane /b: N" gives its status), or the tools could not be put in place. On
 rem      Windows XP profiles already saved wait in the registry for the next run;
 rem   2  the driver is updated but not every profile came back (see corvane.log);
-rem   3010  the driver is updated and a restart finishes the job: the profiles come back at an
-rem      administrator's next logon (a RunOnce entry runs the restore), or run the line it shows.
+rem   3010  the driver is updated and a restart finishes the job: devcon asked for one, or the
+rem      profiles come back at an administrator's next logon (a RunOnce entry runs the restore),
+rem      or run the line it shows.
 setlocal EnableExtensions EnableDelayedExpansion
 
 rem ---- Change these lines for your adapter and your driver package ----
@@ -67,7 +68,10 @@ set DONE=
 for %%c in (0 1 2 3) do if "!RESTORED!"=="%%c" set DONE=1
 if defined DONE (
   "!REG!" delete "!RUNONCE!" /v "Example Wi-Fi profiles" /f >nul 2>&1
-  if "!INSTALLED!"=="1" echo The driver asks for a restart.
+  if "!INSTALLED!"=="1" (
+    echo The profiles are back; the driver asks for a restart.
+    exit /b 3010
+  )
   exit /b 0
 )
 if "!RESTORED!"=="5" (

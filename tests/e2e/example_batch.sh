@@ -23,4 +23,5 @@ batch_line() {
 }
 e2e_example_table batch 0 1 batch_line
 e2e_example_restart batch 3010
+e2e_example_restart_needed batch 3010
 e2e_finish

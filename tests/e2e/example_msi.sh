@@ -25,6 +25,7 @@ msi_line() {
 }
 e2e_example_table msi 0 nonzero msi_line
 e2e_example_restart msi 0
+e2e_example_restart_needed msi 0
 
 # The rollback: the driver install fails after the adapter's removal (a stand-in devcon ends its
 # "update" with 2). The package fails, the arrangement for the next logon is taken away with the

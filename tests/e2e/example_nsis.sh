@@ -25,4 +25,5 @@ nsis_line() {
 }
 e2e_example_table nsis 0 2 nsis_line
 e2e_example_restart nsis 3010
+e2e_example_restart_needed nsis 3010
 e2e_finish

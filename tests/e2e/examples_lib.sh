@@ -134,8 +134,9 @@ e2e_runonce() {
 }
 
 # Runs one installer example through a driver update on a fresh machine of the given Windows:
-# $1 the Windows (winxp, win7, win10), $2 which example (nsis, msi, batch), $3 what stands for
-# corvane.exe: "" this build's, -standin the stand-in, -notprog a file that is no program. Sets
+# $1 the Windows (winxp, win7, win10), $2 which example (nsis, msi, batch), $3 what stands in:
+# "" nothing, -standin the stand-in for corvane.exe, -notprog a file that is no program for it,
+# -baddriver the stand-in for devcon.exe (its "update" ends with CORVANE_EXIT_UPDATE). Sets
 # E2E_EXAMPLE_RC (the installer's exit code), E2E_EXAMPLE_OUT (what it printed), E2E_EXAMPLE_REPORT
 # (its own report: the batch file's output, the NSIS and MSI examples' driver-update.log) and
 # E2E_EXAMPLE_LOG (corvane.log).
@@ -159,6 +160,7 @@ e2e_example_run() {
       case $variant in
         -standin) cp "$E2E_BUILD/exit_with.exe" "$E2E_APP/corvane.exe" ;;
         -notprog) cp "$E2E_BUILD/examples/not-a-program.exe" "$E2E_APP/corvane.exe" ;;
+        -baddriver) cp "$E2E_BUILD/exit_with.exe" "$E2E_APP/devcon.exe" ;;
       esac
       mkdir -p "$E2E_APP/driver"
       cp "$E2E_SRC/examples/driver/netexample.inf" "$E2E_APP/driver/"
@@ -280,6 +282,25 @@ e2e_example_restart() {
   e2e_check "restart: corvane.log ends with that restore done" e2e_same \
     "$(grep '\[Status\]' "$E2E_EXAMPLE_LOG" | tail -n 1 | tr -d '\r' | cut -d' ' -f3-)" "[Status]0: done"
   e2e_check "restart: it ran once: nothing is left arranged" e2e_same "$(e2e_runonce)" ""
+  e2e_cleanup
+}
+
+# The driver install says a restart is needed (devcon's 1, from the stand-in): the installer takes
+# it for no failure, the restore runs and, having ended well, takes the arrangement away. $1 the
+# example, $2 the installer's exit code then.
+e2e_example_restart_needed() {
+  local kind=$1 rc=$2
+  e2e_init "$E2E_ARG_BUILD" "$E2E_ARG_SRC" "example_${kind}_restart_needed"
+  echo "restart needed: devcon's update ends with 1"
+  export CORVANE_EXIT_UPDATE=1
+  e2e_example_run win7 "$kind" -baddriver
+  unset CORVANE_EXIT_UPDATE
+  e2e_check "restart needed: the installer ended with $rc" e2e_exit_is "$E2E_EXAMPLE_RC" "$rc"
+  e2e_check "restart needed: the report gives devcon's 1 and the restore's 0" e2e_same \
+    "$(echo "$E2E_EXAMPLE_REPORT" | grep -E '^(devcon update|corvane /r):')" \
+    "$( [ "$kind" = msi ] || echo 'devcon update: 1'; echo 'corvane /r: 0')"
+  e2e_check "restart needed: the restore ran and added all three" e2e_same "$(e2e_outcomes | grep -c 'file=exists')" 3
+  e2e_check "restart needed: the restore ended well, so nothing is left arranged" e2e_same "$(e2e_runonce)" ""
   e2e_cleanup
 }
 
