@@ -1,28 +1,28 @@
 #!/usr/bin/env bash
-# The batch example (examples/batch) runs under Wine's cmd.exe on Windows XP and on Windows 7: it saves the
-# adapter's profiles, has devcon remove the adapter and install the driver (the devcon double holds
-# until the test has made the adapter go away and, 3 s later, come back), and puts the profiles
-# back. Each run: the profiles survive, the installer saw status 0 twice, corvane.log shows both runs.
-# And a backup that cannot save (status 4) stops the installer before the adapter is touched.
+# The batch example (examples/batch) under Wine's cmd.exe. With the real corvane.exe, on Windows XP,
+# 7 and 10: it saves the adapter's profiles (on 10 because it passes /newer), has devcon remove the
+# adapter and install the driver (the devcon double holds until the test has made the adapter go
+# away and, 3 s later, come back), and puts the profiles back. The table: a stand-in corvane.exe
+# ends its backup with each status (0 to 7, a crash's 0xC0000005) or cannot be started at all; only
+# 0 to 3 go on to remove the adapter. The restart: the adapter comes back only after it, and the
+# restore the batch file arranged brings every profile back.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/examples_lib.sh"
+E2E_ARG_BUILD=$(cd "$1" && pwd) E2E_ARG_SRC=$(cd "$2" && pwd)
 
-for windows in winxp win7; do
-  e2e_init "$1" "$2" "example_batch_$windows"
-  echo "$windows"
-  e2e_example_run "$windows" batch
-  e2e_check "$windows: the batch file ended with 0" e2e_same "$E2E_EXAMPLE_RC" 0
-  e2e_check "$windows: it saw status 0 from the backup and the restore" e2e_same \
-    "$(echo "$E2E_EXAMPLE_OUT" | grep '^corvane ')" "corvane /b: 0
-corvane /r: 0"
-  e2e_check_profiles_survived "$windows"
-  e2e_check_example_log "$E2E_EXAMPLE_LOG" "$windows"
-  e2e_cleanup
-done
-
-e2e_init "$1" "$2" "example_batch_unsaved"
-e2e_example_unsaved batch
-e2e_check "unsaved: the batch file stopped with 1" e2e_same "$E2E_EXAMPLE_RC" 1
-e2e_check "unsaved: it saw status 4" e2e_same "$(echo "$E2E_EXAMPLE_OUT" | grep '^corvane ')" "corvane /b: 4"
-e2e_cleanup
+e2e_example_in_machine_only batch 3010 && { e2e_finish; exit; }
+e2e_example_cycles batch
+# The batch file prints "corvane /b: N" with cmd's errorlevel: a crash reads negative, a program
+# that cannot be started 9009.
+batch_line() {
+  case $1 in
+    never) echo "corvane /b: 9009" ;;
+    0xC0000005) echo "corvane /b: -1073741819" ;;
+    *) echo "corvane /b: $1" ;;
+  esac
+}
+e2e_example_table batch 0 1 batch_line
+e2e_example_restart batch 3010
+e2e_example_restart_needed batch 3010
 e2e_finish
