@@ -87,6 +87,12 @@ const StatusCase kCases[] = {
          winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
      },
      "/r", Prefixed(), 4, "result=0 "},
+    {"XP restore whose disable cannot start",
+     [] {
+         XpSavedProfilesAdapterBackAt3s();
+         winsim::FailCall("CreateProcessW", 2, ERROR_ACCESS_DENIED);
+     },
+     "/r", Prefixed(), 4, "result=0 "},
     {"Windows 7 backup whose export still runs at the bound",
      [] {
          Win7Adapter();
@@ -159,6 +165,12 @@ const StatusCase kCases[] = {
          winsim::HoldMutex("Corvane.ProfileRun", INFINITE);
      },
      "/b", Prefixed(), 7, TAG_BUSY},
+    {"backup after a run that was killed holding the lock",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::HoldMutex("Corvane.ProfileRun", 0, true);
+     },
+     "/b", Prefixed(), 0, ""},
     {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6, TAG_REFUSED "command line"},
     {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6, TAG_REFUSED "command line"},
     {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6, TAG_REFUSED "command line"},
