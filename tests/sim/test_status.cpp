@@ -86,13 +86,13 @@ const StatusCase kCases[] = {
          XpSavedProfilesAdapterBackAt3s();
          winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
      },
-     "/r", Prefixed(), 4, "result=0 "},
+     "/r", Prefixed(), 4, TAG_DEVICE},
     {"XP restore whose disable cannot start",
      [] {
          XpSavedProfilesAdapterBackAt3s();
          winsim::FailCall("CreateProcessW", 2, ERROR_ACCESS_DENIED);
      },
-     "/r", Prefixed(), 4, "result=0 "},
+     "/r", Prefixed(), 4, TAG_DEVICE},
     {"Windows 7 backup whose export still runs at the bound",
      [] {
          Win7Adapter();
