@@ -39,4 +39,4 @@ const char* const STATUS_TAGS[] = {TAG_REFUSED,     TAG_NO_ADAPTER,   TAG_LOOKUP
                                    TAG_WZC_RESTORE, TAG_ORDER_FAILED, TAG_BUSY,          TAG_DEVICE};
 // The tags of lines that tell what a run does without deciding its status.
 const char* const OTHER_TAGS[] = {TAG_RUN,     TAG_CREATE_PROCESS, TAG_CREATED, TAG_REDIRECTION, TAG_LOG,
-                                  TAG_OPTIONS, TAG_STATUS,         TAG_ORDER,   TAG_LOCK};
+                                  TAG_OPTIONS, TAG_STATUS,         TAG_ORDER,   TAG_LOCK,        TAG_ADAPTERS};

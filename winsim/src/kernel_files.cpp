@@ -145,6 +145,10 @@ void AddDevice(const std::string& path) {
     std::string u = detail::Upper(path);
     if (std::find(k().devices.begin(), k().devices.end(), u) == k().devices.end()) k().devices.push_back(u);
 }
+void RemoveDevice(const std::string& path) {
+    std::string u = detail::Upper(path);
+    k().devices.erase(std::remove(k().devices.begin(), k().devices.end(), u), k().devices.end());
+}
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
 bool FileExists(const std::string& path) { return FindEntry(path) != nullptr; }

@@ -95,7 +95,10 @@ int OpenHandleCount();                                    // file, device, searc
 void SetModuleFileName(const std::string& path);          // default "C:\\Program Files\\Corvane\\corvane.exe"
 void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/failed answer (0 = normal)
 void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" opens from now on
-void AddDirectory(const std::string& path);               // parents are created too
+// The device is gone (an adapter unplugged, or plugged into another port, where it gets an instance
+// of its own); as on Windows, its class subkey and its keys stay in the registry.
+void RemoveDevice(const std::string& path);
+void AddDirectory(const std::string& path);  // parents are created too
 void AddFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Every folder and entry of the file system, one line each in a fixed order, and every device.
