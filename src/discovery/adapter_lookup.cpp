@@ -95,7 +95,7 @@ void NoteMatch(LookupReport& result, const char* subkey, const char* id) {
 // the machine. Stops at the registry text's terminator at the latest, as that never equals a
 // character of the caller's text.
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report) {
-    LookupReport unused;
+    LookupReport unused{};
     LookupReport& result = report != nullptr ? *report : unused;
     memset(&result, 0, sizeof result);
     result.outcome = LookupOutcome::NoMatch;

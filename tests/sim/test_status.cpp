@@ -162,13 +162,13 @@ const StatusCase kCases[] = {
     {"backup while another run is still going",
      [] {
          XpAdapterWithProfiles();
-         winsim::HoldMutex("Corvane.ProfileRun", INFINITE);
+         winsim::HoldMutex("Global\\Corvane.ProfileRun", INFINITE);
      },
      "/b", Prefixed(), 7, TAG_BUSY},
     {"backup after a run that was killed holding the lock",
      [] {
          XpAdapterWithProfiles();
-         winsim::HoldMutex("Corvane.ProfileRun", 0, true);
+         winsim::HoldMutex("Global\\Corvane.ProfileRun", 0, true);
      },
      "/b", Prefixed(), 0, ""},
     {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6, TAG_REFUSED "command line"},

@@ -306,7 +306,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
     return TRUE;
 }
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES sa) {
     if (DWORD e = detail::Enter("CreateDirectoryA")) {
         SetLastError(e);
         return FALSE;
@@ -322,6 +322,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     }
     AddEntry(lpPathName, true);
+    k().folderAccess[detail::Upper(Normalize(lpPathName))] = AccessText(sa);
     return TRUE;
 }
 
