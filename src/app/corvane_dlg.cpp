@@ -61,6 +61,14 @@ void TraceRefusedLine(LineVerdict verdict, const ModeText& mode) {
     }
 }
 
+// More than one class subkey matched the prefix: the adapter has left instances behind (another
+// port, an earlier install). One line a run names them and the one acted on.
+void TraceMatches(const LookupReport& report, const HardwarePrefix& prefix, const InstanceId& id) {
+    if (report.matches < 2) return;
+    TraceLine(TAG_ADAPTERS "%d adapters match %s: %s; taken: %s, %s", report.matches, prefix.text, report.matched,
+              id.text, report.opens ? "whose device opens" : "the first, as no device opens");
+}
+
 // A backup that found no adapter to save. An uninstall follows whatever the tool did, so the one
 // place that can learn that nothing was saved is the trace.
 void TraceNoAdapter(const LookupReport& report, const HardwarePrefix& prefix) {
@@ -112,7 +120,8 @@ BOOL CCorvaneDlg::OnInitDialog() {
     }
     TraceRunLine(m_request, verdict);
     m_request.road = ChooseRoad(m_request.windows, m_request.newer);
-    m_lastLookup = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
+    std::memset(&m_lastLookup, 0, sizeof m_lastLookup);
+    m_lastLookup.outcome = LookupOutcome::NoMatch;
 
     // CreateProcessW may write into the command line it is given, so it is never a literal.
     wchar_t rescan[] = L"devcon rescan";
@@ -129,6 +138,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
     } else if (ModeIs(m_request.mode, "/b")) {
         LookupReport lookup;
         if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &lookup)) {
+            TraceMatches(lookup, m_request.prefix, m_instanceId);
             m_outcome = BackUpProfiles(m_request.road, m_instanceId, m_request.prefix);
             EndDialog(0);
         } else {
@@ -177,10 +187,22 @@ void CCorvaneDlg::OnTimer(UINT_PTR timerId) {
                 SetTimer(m_window, TIMER_FIND_ADAPTER, FIND_INTERVAL_MS, nullptr);
         }
     } else if (timerId == TIMER_PROBE_ADAPTER) {
-        if (IsAdapterPresent(m_instanceId)) {
+        // The instance found may be one the adapter left behind, whose device never opens, while
+        // the reinstalled one has come since: each probe looks again and takes the one that
+        // opens. A lookup that finds nothing now keeps the instance found before.
+        LookupReport probe;
+        bool opens;
+        if (FindAdapterInstanceId(m_request.prefix, m_instanceId, &probe)) {
+            m_lastLookup = probe;
+            opens = probe.opens;
+        } else {
+            opens = IsAdapterPresent(m_instanceId);
+        }
+        if (opens) {
             // The restore blocks for seconds: no tick may cut it short or start it again.
             KillTimer(m_window, TIMER_PROBE_ADAPTER);
             KillTimer(m_window, TIMER_WATCHDOG);
+            TraceMatches(m_lastLookup, m_request.prefix, m_instanceId);
             m_outcome = RestoreProfiles(m_request.road, m_instanceId, m_request.prefix, m_request.subId);
             EndDialog(0);
         }
@@ -198,6 +220,7 @@ void CCorvaneDlg::OnTimer(UINT_PTR timerId) {
 
 // The restore waited its 91 seconds for nothing; the line says what it was still waiting for.
 void CCorvaneDlg::TraceGaveUp() const {
+    if (m_lastLookup.outcome == LookupOutcome::Found) TraceMatches(m_lastLookup, m_request.prefix, m_instanceId);
     const char* nothing = "; nothing was restored";
     switch (m_lastLookup.outcome) {
     case LookupOutcome::Found:

@@ -74,27 +74,48 @@ bool ComposePath(char* path, const char* base, const char* name, const char* tai
 // no byte of an earlier text survives behind the new terminator.
 void ReplaceText(char (&out)[TEXT_BYTES], const char (&value)[TEXT_BYTES]) { memcpy(out, value, TEXT_BYTES); }
 
+// Adds "<subkey> <instance ID>" to the list of matches the report carries; a list that would not
+// fit ends with "..." (the line only names them for whoever reads the trace).
+void NoteMatch(LookupReport& result, const char* subkey, const char* id) {
+    size_t used = strlen(result.matched);
+    const size_t room = sizeof result.matched;
+    if (used >= 3 && strcmp(result.matched + used - 3, "...") == 0) return;
+    char entry[TEXT_BYTES + 8];
+    int n = snprintf(entry, sizeof entry, "%s%s %s", used > 0 ? ", " : "", subkey, id[0] != '\0' ? id : "(no ID)");
+    if (n > 0 && used + static_cast<size_t>(n) + 4 <= room) {
+        memcpy(result.matched + used, entry, static_cast<size_t>(n) + 1);
+    } else if (used + 4 <= room) {
+        memcpy(result.matched + used, "...", 4);
+    }
+}
+
 }  // namespace
 
 // Nothing but the ASCII letters is folded: a code page's letters would make the match depend on
 // the machine. Stops at the registry text's terminator at the latest, as that never equals a
 // character of the caller's text.
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report) {
-    LookupReport unused{LookupOutcome::NoMatch, ERROR_SUCCESS};
+    LookupReport unused{};
     LookupReport& result = report != nullptr ? *report : unused;
-    result = LookupReport{LookupOutcome::NoMatch, ERROR_SUCCESS};
+    memset(&result, 0, sizeof result);
+    result.outcome = LookupOutcome::NoMatch;
 
     ScopedKey classKey;
     LSTATUS status = classKey.Open(HKEY_LOCAL_MACHINE, ADAPTER_CLASS_KEY, KEY_READ);
     // Without the class key no network adapter is installed at all.
     if (status != ERROR_SUCCESS) {
-        if (status != ERROR_FILE_NOT_FOUND) result = LookupReport{LookupOutcome::Failed, status};
+        if (status != ERROR_FILE_NOT_FOUND) result.outcome = LookupOutcome::Failed, result.error = status;
         return false;
     }
 
     char name[TEXT_BYTES];
     char path[TEXT_BYTES];
     char value[TEXT_BYTES];
+    // The first match's instance ID, and how reading it ended; then the first whose device opens.
+    char first[TEXT_BYTES] = {};
+    LSTATUS firstStatus = ERROR_SUCCESS;
+    char live[TEXT_BYTES] = {};
+    bool found = false;
     ScopedKey subkey;
     // The first error that kept a subkey from being read: the adapter may have been that one, so
     // the lookup then reports a failure, never "no adapter matches".
@@ -117,22 +138,50 @@ bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupR
             continue;
         }
 
-        // The first match is the adapter, even if its instance ID is not there yet: setup writes
-        // it a moment after the subkey appears, so it is read three times before giving up.
+        // A match's instance ID may not be there yet: setup writes it a moment after the subkey
+        // appears, so it is read three times before it counts as missing.
         for (int read = 0; read < INSTANCE_ID_READS; ++read) {
             status = ReadText(subkey.Get(), "NetCfgInstanceId", value);
-            if (status == ERROR_SUCCESS && value[0] != '\0') {
-                ReplaceText(id.text, value);
-                result = LookupReport{LookupOutcome::Found, ERROR_SUCCESS};
-                return true;
+            if (status == ERROR_SUCCESS && value[0] != '\0') break;
+        }
+        subkey.Close();
+        bool hasId = status == ERROR_SUCCESS && value[0] != '\0';
+        if (!hasId) value[0] = '\0';
+        if (result.matches++ == 0) {
+            memcpy(first, value, TEXT_BYTES);
+            firstStatus = status;
+        }
+        NoteMatch(result, name, value);
+        if (hasId && !found) {
+            InstanceId candidate;
+            memcpy(candidate.text, value, TEXT_BYTES);
+            if (IsAdapterPresent(candidate)) {
+                memcpy(live, value, TEXT_BYTES);
+                found = true;
             }
         }
-        result = HidesAnEntry(status) && status != ERROR_SUCCESS
-                     ? LookupReport{LookupOutcome::Failed, status}
-                     : LookupReport{LookupOutcome::NoInstanceId, ERROR_SUCCESS};
+    }
+
+    if (found) {
+        ReplaceText(id.text, live);
+        result.outcome = LookupOutcome::Found;
+        result.opens = true;
+        return true;
+    }
+    if (result.matches > 0) {
+        // No device opens: the first match is the adapter, as it is while setup brings it up.
+        if (first[0] != '\0') {
+            ReplaceText(id.text, first);
+            result.outcome = LookupOutcome::Found;
+            return true;
+        }
+        if (HidesAnEntry(firstStatus) && firstStatus != ERROR_SUCCESS)
+            result.outcome = LookupOutcome::Failed, result.error = firstStatus;
+        else
+            result.outcome = LookupOutcome::NoInstanceId;
         return false;
     }
-    if (unseen != ERROR_SUCCESS) result = LookupReport{LookupOutcome::Failed, unseen};
+    if (unseen != ERROR_SUCCESS) result.outcome = LookupOutcome::Failed, result.error = unseen;
     return false;
 }
 

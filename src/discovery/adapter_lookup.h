@@ -12,11 +12,20 @@ enum class LookupOutcome {
 struct LookupReport {
     LookupOutcome outcome;
     LSTATUS error;  // only for Failed: the first registry error met
+    // How many class subkeys matched, and which ("0003 {GUID}, 0007 {GUID}", cut with "..." when
+    // long), for the one line a run sends when more than one did. `opens`: the device of the
+    // instance found opened during the lookup.
+    int matches;
+    char matched[160];
+    bool opens;
 };
 
-// The instance ID of the first adapter whose MatchingDeviceId begins with `prefix`. On success
-// `id` holds it; otherwise `id` is unchanged. `report`, when given, says how the lookup ended: a
-// search that could not read every subkey never claims that none matches.
+// The instance ID of the adapter whose MatchingDeviceId begins with `prefix`. The class key keeps
+// the subkeys of adapters no longer present (an adapter once plugged into another port has an
+// instance of its own), so among the matches the first whose device opens is taken; only when
+// none opens, the first match. On success `id` holds it; otherwise `id` is unchanged. `report`,
+// when given, says how the lookup ended: a search that could not read every subkey never claims
+// that none matches.
 bool FindAdapterInstanceId(const HardwarePrefix& prefix, InstanceId& id, LookupReport* report = nullptr);
 // True when a network subkey that begins with `id` has a connection key: `name` then holds its
 // Name, as wide text, or is empty when the name could not be read. False (and `name` unchanged)

@@ -10,6 +10,8 @@
 
 // After windows.h, whose types it uses; the blank line keeps a sorted include list from swapping them.
 #include <commctrl.h>
+// The access lists the tool gives its lock and its profile folder are written as SDDL text.
+#include <sddl.h>
 // The WLAN service's types and the declarations the looked-up functions are checked against;
 // nothing of wlanapi.dll is linked (it is loaded from the system folder at run time).
 #include <wlanapi.h>

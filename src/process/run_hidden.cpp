@@ -1,6 +1,7 @@
 // Starts devcon or netsh with their console hidden. The backup's export is waited for (it must have
 // finished before the installer removes the adapter), and a restore's adds are kept so that their
-// exit codes are read; devcon is never waited for. The record of a start is its two trace lines.
+// exit codes are read; so are an XP restore's devcon disable and enable (the rescan never is).
+// The record of a start is its two trace lines.
 #include "process/run_hidden.h"
 
 #include <cstdio>

@@ -1,19 +1,27 @@
-// The lock is a named mutex in the session's namespace: installers run the tool in their own
-// session, and a name there needs no privilege that a plain administrator may lack. A run that
-// was killed leaves it abandoned, which the next run takes over (with a line) rather than waiting
-// for a process that no longer exists.
+// The lock is a named mutex in the machine's global namespace: an MSI's deferred action runs as
+// SYSTEM in session 0 while the user's installer runs in the user's session, and two users may
+// each start one; a name in a session's own namespace would let them all run at once on the same
+// keys and folder. Its access list lets only Administrators and SYSTEM take it, so no other
+// account can make or hold it first and keep every run waiting. A run that was killed leaves it
+// abandoned, which the next run takes over (with a line) rather than waiting for a process that
+// no longer exists.
 #include "process/run_lock.h"
 
+#include "platform/private_access.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
 
 namespace {
-const wchar_t RUN_LOCK_NAME[] = L"Corvane.ProfileRun";
+const wchar_t RUN_LOCK_NAME[] = L"Global\\Corvane.ProfileRun";
 }  // namespace
 
 RunLockOutcome RunLock::Take(DWORD maxWaitMs) {
     Release();
-    m_mutex = CreateMutexW(nullptr, FALSE, RUN_LOCK_NAME);
+    PrivateAccess access;
+    if (access.Attributes() == nullptr)
+        TraceLine(TAG_LOCK "the run lock's access list could not be built (error %lu); it is made with the default one",
+                  static_cast<unsigned long>(access.Error()));
+    m_mutex = CreateMutexW(access.Attributes(), FALSE, RUN_LOCK_NAME);
     if (m_mutex == nullptr) {
         TraceLine(TAG_LOCK "the run lock could not be made (error %lu); going on without it",
                   static_cast<unsigned long>(GetLastError()));

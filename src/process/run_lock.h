@@ -1,5 +1,5 @@
-// One run of the tool at a time on a machine's session: two runs at once would move the same
-// profiles in and out of the same keys and folder.
+// One run of the tool at a time on the whole machine, whichever session or account started it: two
+// runs at once would move the same profiles in and out of the same keys and folder.
 #pragma once
 
 #include "platform/win32.h"

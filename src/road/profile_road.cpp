@@ -29,10 +29,20 @@ bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const D
     return line.Fits();
 }
 
-// Starts one devcon command on the adapter; false only when it was built and did not start.
-bool RunDeviceCommand(const char* verb, const DeviceSubId& subId) {
+// How long a restore waits for devcon to take the adapter down or bring it up. It usually takes a
+// second or two; a driver that refuses can hold it much longer, and the restore must still end.
+const DWORD DEVCON_WAIT_MS = 30000;
+
+// Runs one devcon command on the adapter and waits for it, bounded; true only when devcon
+// started, ended within the wait and said by its exit code that it did its work (1, "restart
+// needed", leaves the adapter as it was until then). The runner traces a [Timeout] or an
+// [Exit code] line; the [Device] line says what that means for the profiles.
+bool RunDeviceCommand(const char* verb, const DeviceSubId& subId, const char* meaning) {
     wchar_t command[COMMAND_CHARS];
-    return !BuildDeviceCommand(command, verb, subId) || RunHidden(command);
+    if (BuildDeviceCommand(command, verb, subId) && RunHiddenAndWait(command, DEVCON_WAIT_MS, false)) return true;
+    TraceLine(TAG_DEVICE "devcon %s did not %s; %s", verb,
+              verb[0] == 'd' ? "take the adapter down" : "bring the adapter up again", meaning);
+    return false;
 }
 
 // A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
@@ -69,19 +79,34 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& pref
     return order == OrderOutcome::Failed ? RunOutcome::PartlyDone : moved;
 }
 
-// The service takes the profiles up only across a disable and enable of the adapter. An enable
-// that never started leaves the adapter off, and a disable that never started may leave the
-// service to overwrite what was put back: either leaves the restore done only in part.
+// The service takes the profiles up only across a disable and enable of the adapter. A disable
+// that did not take the adapter down lets the service, still running, overwrite what is put back;
+// an enable that did not bring it up leaves the user without the network. Either leaves the
+// restore done only in part; the pauses stay whatever devcon answered.
 RunOutcome RestoreWzcRoad(const InstanceId& adapter, const DeviceSubId& subId) {
     // Nothing to put back: taking the adapter down for 13 seconds would only cost the user the
     // network.
     if (NothingSavedToRestore()) return RunOutcome::NoProfiles;
-    bool devconStarted = RunDeviceCommand("disable", subId);
+    bool named = strnlen(subId.text, sizeof subId.text) == sizeof subId.text - 1;
+    bool cycled = named;
+    if (!named) {
+        // Without a full sub-ID no devcon command can name the adapter alone. The profiles are
+        // still put back (they are safe in its key either way), but the service may not take them
+        // up until the adapter restarts, which the installer must hear of.
+        TraceLine(TAG_DEVICE
+                  "the prefix names no device sub-ID, so devcon was not run; the profiles were put "
+                  "back while the adapter ran and may be taken up only after it restarts");
+        cycled = false;
+    } else if (!RunDeviceCommand("disable", subId, "the profiles are put back while it runs")) {
+        cycled = false;
+    }
     Sleep(PAUSE_AFTER_DISABLE_MS);
     RunOutcome moved = RestoreWzcProfiles(adapter);
     Sleep(PAUSE_BEFORE_ENABLE_MS);
-    if (!RunDeviceCommand("enable", subId)) devconStarted = false;
-    return devconStarted ? moved : RunOutcome::PartlyDone;
+    // Brought up even after a disable that failed: it may have taken the adapter down after all.
+    if (named && !RunDeviceCommand("enable", subId, "it may stay off until it is enabled or the machine restarts"))
+        cycled = false;
+    return cycled ? moved : RunOutcome::PartlyDone;
 }
 }  // namespace
 

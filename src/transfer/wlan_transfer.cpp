@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "platform/private_access.h"
 #include "platform/texts.h"
 #include "platform/tool_folder.h"
 #include "platform/wide_text.h"
@@ -227,7 +228,7 @@ bool MakeKeptFolder(const wchar_t* folder, wchar_t (&kept)[TEXT_CHARS], DWORD* e
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    if (!CreateDirectoryW(parent, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(parent, PrivateAccess().Attributes()) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *error = GetLastError();
         return false;
     }
@@ -241,7 +242,7 @@ bool MakeKeptFolder(const wchar_t* folder, wchar_t (&kept)[TEXT_CHARS], DWORD* e
             *error = ERROR_FILENAME_EXCED_RANGE;
             return false;
         }
-        if (CreateDirectoryW(kept, nullptr)) return true;
+        if (CreateDirectoryW(kept, PrivateAccess().Attributes())) return true;
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = GetLastError();
             return false;
@@ -603,7 +604,7 @@ RunOutcome StagingFailed(const char* step, DWORD error) {
 
 // A fresh, empty staging folder: one left by an export that was killed keeps its files, set aside.
 bool PrepareStaging(const wchar_t* folder, const wchar_t* staging) {
-    if (CreateDirectoryW(staging, nullptr)) return true;
+    if (CreateDirectoryW(staging, PrivateAccess().Attributes())) return true;
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
         NameList left;
@@ -723,8 +724,10 @@ RunOutcome ExportProfiles(const WlanAdapter& adapter, const wchar_t* exePath, si
 
     // Installers and zip tools often drop empty folders; netsh would then have nowhere to write,
     // and the uninstall that follows would take the profiles with it. An existing folder is left
-    // as it is (the tool never empties it).
-    if (CreateDirectoryW(folder, nullptr)) {
+    // as it is (the tool never empties it, nor changes who may write there). One the tool makes,
+    // and every folder it makes inside, only Administrators and SYSTEM may write to: a profile
+    // planted there would be added with administrator rights.
+    if (CreateDirectoryW(folder, PrivateAccess().Attributes())) {
         TraceWithName(TAG_CREATED "the profile folder ", folder, ", which was missing");
     } else {
         DWORD error = GetLastError();

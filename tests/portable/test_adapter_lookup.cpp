@@ -225,21 +225,22 @@ TEST_P(FindAdapterPrefix, MatchesByThePrefixRule) {
 INSTANTIATE_TEST_SUITE_P(Cases, FindAdapterPrefix, ::testing::ValuesIn(kPrefixCases),
                          [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FindAdapter, FirstMatchInEnumerationOrderWinsAndLaterSubkeysStayUnread) {
+// No matching device opens here (none is made): the first match in enumeration order is taken.
+// Every subkey is read, as a later one may be the adapter that is there.
+TEST_F(FindAdapter, WithNoDeviceThereTheFirstMatchInEnumerationOrderWins) {
     AddAdapter("0000", "ROOT\\MS_PPTPMINIPORT", "{C0FFEE04-0000-4000-8000-00000000C003}");
     AddAdapter("0001", kWifi, kInstanceA);
     AddAdapter("0002", kWifi, kInstanceB);
     AdapterText buf("pci\\ven_cccc&dev_dddd");
-#ifndef _WIN32
-    const int enums = winsim::CallCount("RegEnumKeyExA");
-    const int opens = winsim::CallCount("RegOpenKeyExA");
-#endif
 
     EXPECT_TRUE(Find(&buf));
     EXPECT_EQ(AdapterText::Replaced(kInstanceA), buf);
 #ifndef _WIN32
-    EXPECT_EQ(2, winsim::CallCount("RegEnumKeyExA") - enums);
-    EXPECT_EQ(3, winsim::CallCount("RegOpenKeyExA") - opens);  // the class key, 0000 and 0001
+    // The second instance's device is there: it wins over the first match.
+    winsim::AddDevice(std::string("\\\\.\\") + kInstanceB);
+    AdapterText again("pci\\ven_cccc&dev_dddd");
+    EXPECT_TRUE(Find(&again));
+    EXPECT_EQ(AdapterText::Replaced(kInstanceB), again);
 #endif
 }
 

@@ -588,6 +588,9 @@ const std::map<std::string, const char*> kReviewedNoEffect = {
      "the run's lock is let go at its very end, and closing its handle lets it go all the same; a "
      "later run would take it as abandoned, which no single run can show"},
     {"FindClose", "the listing has been read to its end when the search is closed"},
+    {"LocalFree",
+     "only the access list's descriptor is given back with it, once the object it was made for "
+     "exists; a failure leaves a few bytes to the process's end and nothing the user can see"},
     {"GetVersionExA",
      "a refused long record is asked again with the short one, which gives every version its "
      "code but 5.2, and XP x64, Server 2003 and an unknown version all save nothing"},

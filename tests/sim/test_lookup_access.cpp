@@ -47,7 +47,7 @@ TEST_P(LookupAccess, OnlyADriverKeyThatCannotBeOpenedFailsTheLookup) {
     HardwarePrefix prefix;
     std::snprintf(prefix.text, sizeof prefix.text, "%s", kPrefix);
     InstanceId id;
-    LookupReport report{LookupOutcome::NoMatch, ERROR_SUCCESS};
+    LookupReport report{};
     EXPECT_EQ(FindAdapterInstanceId(prefix, id, &report), c.outcome == LookupOutcome::Found);
     EXPECT_EQ(report.outcome, c.outcome);
 

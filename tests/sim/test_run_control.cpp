@@ -231,14 +231,15 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     ASSERT_EQ(devcon.size(), 3u) << winsim::DumpTimeline();
     EXPECT_EQ(devcon[1], "35000 process devcon disable *PID_BBBB*");
     EXPECT_EQ(devcon[2], "48000 process devcon enable *PID_BBBB*");
-    // Every lookup before 30 s failed and started again from the saved prefix.
+    // Every lookup before 30 s failed and started again from the saved prefix; the probe that
+    // opened the device at 35 s looked once more.
     const std::string classKey = std::string("HKLM\\") + kClassKey;
     auto opens = RunEvents({"reg-open"});
     EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
                             [&](const winsim::Event& e) {
                                 return e.detail == classKey || e.detail == classKey + " (not found)";
                             }),
-              30);
+              31);
     EXPECT_EQ(winsim::ValueNames(HKEY_LOCAL_MACHINE, Ifc()).size(), 2u);
 }
 
@@ -256,8 +257,9 @@ TEST_F(RunControl, DeviceThatNeverOpensEndsOnThe91stWatchdogTick) {
     EXPECT_EQ(Story({"end-dialog"}), std::vector<std::string>{"91000 end-dialog 0"});
     EXPECT_EQ(Commands(), std::vector<std::string>{"devcon rescan"});
     EXPECT_TRUE(winsim::ValueExists(HKEY_LOCAL_MACHINE, kServiceKey, StaticName(0)));
-    // Probes every 5 s from 6 s on, each opening nothing and leaving nothing open.
-    EXPECT_EQ(RunEvents({"create-file"}).size(), 17u);
+    // The find tick's lookup, then probes every 5 s from 6 s on, each opening nothing and leaving
+    // nothing open.
+    EXPECT_EQ(RunEvents({"create-file"}).size(), 18u);
 }
 
 TEST_F(RunControl, AdapterThatNeverAppearsEndsOnThe91stWatchdogTick) {

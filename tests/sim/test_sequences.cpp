@@ -26,7 +26,7 @@ const char kOtherGuid[] = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
 const char kOtherPrefix[] = "USB\\VID_CCCC&PID_DDDD";
 const char kConnection[] = "Wireless Network Connection";
 const char kOtherConnection[] = "Wireless Network Connection 2";
-const char kLockName[] = "Corvane.ProfileRun";
+const char kLockName[] = "Global\\Corvane.ProfileRun";
 // A network the user deleted after an earlier backup: its file is still in the folder.
 const char kStaleNetwork[] = "Deleted";
 // A stranger's network, dropped into the folder under the name netsh would give it.

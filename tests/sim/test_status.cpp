@@ -105,7 +105,13 @@ const StatusCase kCases[] = {
          XpSavedProfilesAdapterBackAt3s();
          winsim::FailCall("CreateProcessW", 3, ERROR_ACCESS_DENIED);
      },
-     "/r", Prefixed(), 4, "result=0 "},
+     "/r", Prefixed(), 4, TAG_DEVICE},
+    {"XP restore whose disable cannot start",
+     [] {
+         XpSavedProfilesAdapterBackAt3s();
+         winsim::FailCall("CreateProcessW", 2, ERROR_ACCESS_DENIED);
+     },
+     "/r", Prefixed(), 4, TAG_DEVICE},
     {"Windows 7 backup whose export still runs at the bound",
      [] {
          Win7Adapter();
@@ -181,9 +187,15 @@ const StatusCase kCases[] = {
     {"backup while another run is still going",
      [] {
          XpAdapterWithProfiles();
-         winsim::HoldMutex("Corvane.ProfileRun", INFINITE);
+         winsim::HoldMutex("Global\\Corvane.ProfileRun", INFINITE);
      },
      "/b", Prefixed(), 7, TAG_BUSY},
+    {"backup after a run that was killed holding the lock",
+     [] {
+         XpAdapterWithProfiles();
+         winsim::HoldMutex("Global\\Corvane.ProfileRun", 0, true);
+     },
+     "/b", Prefixed(), 0, ""},
     {"command line ending in a blank", XpAdapterWithProfiles, "/b", "", 6, TAG_REFUSED "command line"},
     {"unknown mode", XpAdapterWithProfiles, "/x", Prefixed(), 6, TAG_REFUSED "command line"},
     {"mode in capitals", XpAdapterWithProfiles, "/B", Prefixed(), 6, TAG_REFUSED "command line"},

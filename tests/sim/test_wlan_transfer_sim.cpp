@@ -447,8 +447,8 @@ struct WaitCase {
 
 class ExportWait : public WlanTransferRun, public ::testing::WithParamInterface<WaitCase> {};
 
-// The backup ends once its export has ended, or at the 60 s bound; nothing else is waited for:
-// the rescan, the device commands and the restore's adds keep their fixed pauses.
+// The backup ends once its export has ended, or at the 60 s bound; the rescan is never waited for,
+// and the restore's adds and device commands keep their fixed pauses.
 TEST_P(ExportWait, OnlyTheBackupsExportIsWaitedForAndOnlyUpToTheBound) {
     const WaitCase& c = GetParam();
     SetWindows(c.major, c.minor, c.wow64);
@@ -479,7 +479,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Adds that never end keep their pace, then are waited for together, 30 s at most, each named.
                       WaitCase{"RestoreAddsKeepTheirPausesAndAreWaitedForOnceAtTheEnd", 6, 1, false, "/r", INFINITE,
                                INFINITE, 42000, 2},
-                      WaitCase{"XpRestoreKeepsItsPauses", 5, 1, false, "/r", INFINITE, INFINITE, 19000, 0}),
+                      // devcon disable and enable are each waited for, 30 s at most, around the fixed pauses.
+                      WaitCase{"XpRestoreKeepsItsPausesAndWaitsForDevconOnlySoLong", 5, 1, false, "/r", INFINITE,
+                               INFINITE, 79000, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The slow export has written its files by the time the run ends: the wait lies between the

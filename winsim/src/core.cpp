@@ -93,6 +93,8 @@ const char* const kFunctions[] = {
     "GetExitCodeProcess",
     "CreateMutexW",
     "ReleaseMutex",
+    "ConvertStringSecurityDescriptorToSecurityDescriptorW",
+    "LocalFree",
     // the wide forms
     "RegQueryValueExW",
     "RegSetValueExW",

@@ -50,7 +50,7 @@ BOOL Release(HANDLE h, bool search, DWORD injected) {
         return FALSE;
     }
     // A mutex still owned when its last handle closes is abandoned: free for the next waiter.
-    if (it->second.kind == Kind::Mutex) k().mutexes[detail::Upper(it->second.what)].ours = false;
+    if (it->second.kind == Kind::Mutex) k().mutexes[MutexKey(it->second.what, k().sessionId)].ours = false;
     k().handles.erase(it);
     if (injected) {
         SetLastError(injected);

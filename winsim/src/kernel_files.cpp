@@ -145,6 +145,10 @@ void AddDevice(const std::string& path) {
     std::string u = detail::Upper(path);
     if (std::find(k().devices.begin(), k().devices.end(), u) == k().devices.end()) k().devices.push_back(u);
 }
+void RemoveDevice(const std::string& path) {
+    std::string u = detail::Upper(path);
+    k().devices.erase(std::remove(k().devices.begin(), k().devices.end(), u), k().devices.end());
+}
 void AddDirectory(const std::string& path) { AddEntry(path, true); }
 void AddFile(const std::string& path) { AddEntry(path, false); }
 void AddFile(const std::string& path, const std::string& bytes) {
@@ -306,7 +310,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
     return TRUE;
 }
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES sa) {
     if (DWORD e = detail::Enter("CreateDirectoryA")) {
         SetLastError(e);
         return FALSE;
@@ -322,6 +326,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     }
     AddEntry(lpPathName, true);
+    k().folderAccess[detail::Upper(Normalize(lpPathName))] = AccessText(sa);
     return TRUE;
 }
 

@@ -101,14 +101,14 @@ void SetProgramExitCode(const std::string& program, DWORD exitCode) {
     k().exitCodes[detail::Upper(program)] = exitCode;
 }
 void OnProgramStart(std::function<DWORD(const std::string& cmdLine)> act) { k().onStart = std::move(act); }
-void HoldMutex(const std::string& name, DWORD until, bool abandon) {
-    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+void HoldMutex(const std::string& name, DWORD until, bool abandon, DWORD session) {
+    Kernel::MutexState& m = k().mutexes[MutexKey(name, session == kOurSession ? k().sessionId : session)];
     m.othersHold = true;
     m.othersUntil = until;
     m.othersAbandon = abandon;
 }
 bool MutexHeldByUs(const std::string& name) {
-    auto it = k().mutexes.find(detail::Upper(name));
+    auto it = k().mutexes.find(MutexKey(name, k().sessionId));
     return it != k().mutexes.end() && it->second.ours;
 }
 
@@ -120,7 +120,7 @@ using namespace winsim::kernel;
 namespace {
 // Another process's hold that has run out by `now` ends; then the mutex is ours if free.
 DWORD WaitForMutex(const std::string& name, DWORD ms) {
-    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+    Kernel::MutexState& m = k().mutexes[MutexKey(name, k().sessionId)];
     DWORD start = Now();
     bool abandoned = false;
     if (m.othersHold) {
@@ -146,14 +146,18 @@ DWORD WaitForMutex(const std::string& name, DWORD ms) {
 }
 }  // namespace
 
-HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL bInitialOwner, LPCWSTR lpName) {
     if (DWORD e = detail::Enter("CreateMutexW")) {
         SetLastError(e);
         return NULL;
     }
     std::string name = lpName ? detail::Utf8(lpName) : std::string();
-    bool existed = k().mutexes.count(detail::Upper(name)) > 0;
-    Kernel::MutexState& m = k().mutexes[detail::Upper(name)];
+    std::string key = MutexKey(name, k().sessionId);
+    bool existed = k().mutexes.count(key) > 0;
+    Kernel::MutexState& m = k().mutexes[key];
+    // The descriptor counts only for the one who makes the mutex; an open of one that exists
+    // keeps what its maker gave it, as on Windows.
+    if (!existed) m.access = AccessText(sa);
     if (bInitialOwner && !m.othersHold && !m.ours) m.ours = true;
     HANDLE h = NewHandle(Kind::Mutex, name);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
@@ -167,11 +171,11 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
     }
     auto it = k().handles.find(reinterpret_cast<uintptr_t>(hMutex));
     if (it == k().handles.end() || it->second.kind != Kind::Mutex ||
-        !k().mutexes[detail::Upper(it->second.what)].ours) {
+        !k().mutexes[MutexKey(it->second.what, k().sessionId)].ours) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    k().mutexes[detail::Upper(it->second.what)].ours = false;
+    k().mutexes[MutexKey(it->second.what, k().sessionId)].ours = false;
     return TRUE;
 }
 

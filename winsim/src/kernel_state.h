@@ -78,7 +78,14 @@ struct Kernel {
         bool othersHold = false;
         DWORD othersUntil = 0;
         bool othersAbandon = false;
+        std::string access;  // the SDDL text of the descriptor it was made with; empty: the default
     };
+    DWORD sessionId = 1;  // this process's session: names without "Global\\" live in its namespace
+    // Descriptors ConvertStringSecurityDescriptorToSecurityDescriptorW handed out and LocalFree has
+    // not taken back, each with its SDDL text; and the text each folder was made with.
+    std::map<uintptr_t, std::string> descriptors;
+    unsigned descriptorSerial = 0;
+    std::map<std::string, std::string> folderAccess;  // upper-case path -> SDDL text
     std::map<std::string, MutexState> mutexes;
     std::map<std::string, DWORD> runTimes;   // upper-case program name -> milliseconds
     std::map<std::string, DWORD> exitCodes;  // upper-case program name -> exit code
@@ -96,6 +103,11 @@ Kernel& k();
 HANDLE NewHandle(Kind kind, const std::string& what, std::shared_ptr<Search> s = nullptr);
 // Closes a handle of the right sort (a search handle or any other).
 BOOL Release(HANDLE h, bool search, DWORD injected);
+
+// The SDDL text behind security attributes a call was given ("" for none or the default), and a
+// mutex's key in the object namespace as a process of `session` names it (kernel_security.cpp).
+std::string AccessText(const SECURITY_ATTRIBUTES* sa);
+std::string MutexKey(const std::string& name, DWORD session);
 
 // Paths and entries of the file system, kept in kernel_files.cpp.
 std::string Normalize(const std::string& path);

@@ -100,7 +100,10 @@ int OpenHandleCount();                                    // file, device, searc
 void SetModuleFileName(const std::string& path);          // default "C:\\Program Files\\Corvane\\corvane.exe"
 void SetModuleFileNameResult(DWORD length, DWORD error);  // force a short/failed answer (0 = normal)
 void AddDevice(const std::string& path);                  // "\\\\.\\{GUID}" opens from now on
-void AddDirectory(const std::string& path);               // parents are created too
+// The device is gone (an adapter unplugged, or plugged into another port, where it gets an instance
+// of its own); as on Windows, its class subkey and its keys stay in the registry.
+void RemoveDevice(const std::string& path);
+void AddDirectory(const std::string& path);  // parents are created too
 void AddFile(const std::string& path);
 // A file holding these bytes (made, or overwritten), as another program writes it: no call of the
 // tool's is counted, so a program's effects (OnProgramStart) and a test's plant can use it.
@@ -191,8 +194,20 @@ void SetProgramExitCode(const std::string& program, DWORD exitCode);
 // An empty function: programs do nothing and exit as set above.
 void OnProgramStart(std::function<DWORD(const std::string& cmdLine)> act);
 // Another process holds the named mutex until virtual time `until` (INFINITE: for ever); then it
-// releases it, or with `abandon` ends without releasing it (a waiter gets WAIT_ABANDONED).
-void HoldMutex(const std::string& name, DWORD until, bool abandon = false);
+// releases it, or with `abandon` ends without releasing it (a waiter gets WAIT_ABANDONED). The
+// name is as that process spells it, in `session`: "Global\\X" is one object for the whole
+// machine, a bare "X" (or "Local\\X") one of that session's own.
+const DWORD kOurSession = 0xFFFFFFFF;
+void HoldMutex(const std::string& name, DWORD until, bool abandon = false, DWORD session = kOurSession);
+// The session this process runs in (1 unless set; 0 is the services' session).
+void SetSessionId(DWORD session);
+// The SDDL text of the descriptor a mutex (by its name) or a folder (by its path) was made with;
+// empty when it was made with the default access (or not by this process). AllowedTrustees
+// lists the trustees its allow entries name ("SY", "BA", "WD", ...), in order.
+std::string AccessOf(const std::string& object);
+std::vector<std::string> AllowedTrustees(const std::string& sddl);
+// Descriptors handed out and not yet given back with LocalFree.
+int DescriptorCount();
 // Whether this process owns the named mutex now (taken and neither released nor closed).
 bool MutexHeldByUs(const std::string& name);
 
