@@ -40,6 +40,6 @@ const char* const STATUS_TAGS[] = {TAG_REFUSED,     TAG_NO_ADAPTER,   TAG_LOOKUP
                                    TAG_TIMEOUT,     TAG_WAIT,         TAG_EXIT_CODE,     TAG_WZC_BACKUP,
                                    TAG_WZC_RESTORE, TAG_ORDER_FAILED, TAG_BUSY,          TAG_DEVICE};
 // The tags of lines that tell what a run does without deciding its status.
-const char* const OTHER_TAGS[] = {TAG_RUN,  TAG_CREATE_PROCESS, TAG_CREATED,  TAG_REDIRECTION,
-                                  TAG_LOG,  TAG_OPTIONS,        TAG_STATUS,   TAG_ORDER,
+const char* const OTHER_TAGS[] = {TAG_RUN,  TAG_CREATE_PROCESS, TAG_CREATED,   TAG_REDIRECTION,
+                                  TAG_LOG,  TAG_OPTIONS,        TAG_STATUS,    TAG_ORDER,
                                   TAG_LOCK, TAG_NOT_CHECKED,    TAG_NOT_ADDED, TAG_ADAPTERS};
