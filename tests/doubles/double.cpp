@@ -44,6 +44,10 @@
 // the adapter go away or come back, and creates the file: the installer that waits for devcon
 // then goes on exactly when the simulated driver work is done.
 //
+// Failing driver work: with CORVANE_DEVCON_FAIL set to a verb ("disable", "enable", ...), the devcon
+// double started with that verb ends with exit code 2, as devcon does when it could not act on the
+// device; every other start ends with 0 as before.
+//
 // Slowness: CORVANE_<NAME>_DELAY_MS (CORVANE_NETSH_DELAY_MS, CORVANE_DEVCON_DELAY_MS), or else
 // CORVANE_DOUBLE_DELAY_MS, makes the program wait that many milliseconds before it acts, writes its
 // outcome and end, and exits ("0" turns a general delay off for one name). The start line is never
@@ -286,6 +290,16 @@ void HoldForDriverWork(const wchar_t* commandLine) {
     }
 }
 
+// Whether this start is the devcon verb CORVANE_DEVCON_FAIL names.
+bool DevconVerbFails(const wchar_t* commandLine) {
+    char failing[32];
+    DWORD n = GetEnvironmentVariableA("CORVANE_DEVCON_FAIL", failing, sizeof failing);
+    if (n == 0 || n >= sizeof failing || strcmp(DOUBLE_NAME, "devcon") != 0) return false;
+    char verb[32];
+    FirstArgument(commandLine, verb, sizeof verb);
+    return _stricmp(verb, failing) == 0;
+}
+
 int Act(const wchar_t* commandLine) {
     HoldForDriverWork(commandLine);
     DWORD delay = DelayMilliseconds();
@@ -298,7 +312,7 @@ int Act(const wchar_t* commandLine) {
                                 strcmp(outcome, "file=refused") == 0))
             return 1;
     }
-    return 0;
+    return DevconVerbFails(commandLine) ? 2 : 0;
 }
 
 int main() {
