@@ -88,7 +88,9 @@ protected:
 
     // The profile folder beside the executable winsim reports.
     static std::string ProfileFolderOfTool() {
-        char path[MAX_PATH] = {};
+        // One byte more than the call may fill: a path of MAX_PATH characters comes back with no
+        // terminator, as on XP.
+        char path[MAX_PATH + 1] = {};
         GetModuleFileNameA(nullptr, path, MAX_PATH);
         std::string exe = path;
         return exe.substr(0, exe.rfind('\\')) + "\\ProfileBackup";
