@@ -2,7 +2,8 @@
 // bytes and lengths. Over a registry built from the input it must never read past a buffer, keep
 // each lookup's contract on the caller's 260-byte buffer, and leave no key or handle open:
 // - FindAdapterInstanceId: false leaves all 260 bytes unchanged; true leaves the instance ID of
-//   the first adapter whose MatchingDeviceId begins with the prefix;
+//   the first adapter whose MatchingDeviceId begins with the prefix and whose device opens, or,
+//   when no such device opens, of the first adapter whose MatchingDeviceId begins with it;
 // - GetConnectionName: the buffer is unchanged, empty, or the Name of the first connection whose
 //   key name begins with the text it held (a text value of ASCII bytes here: the name is wide
 //   text, and names beyond ASCII are the simulation tests' affair); always terminated;
@@ -31,8 +32,8 @@ const char kNetworkKey[] = "System\\CurrentControlSet\\Control\\Network\\{4D36E9
 const size_t kBufferBytes = 260;
 
 const DWORD kTypes[] = {REG_SZ, REG_BINARY, REG_DWORD, REG_EXPAND_SZ, REG_MULTI_SZ, REG_NONE};
-const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS,
-                         ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY};
+const DWORD kErrors[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA,
+                         ERROR_NO_MORE_ITEMS, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY};
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -90,11 +91,12 @@ struct Subkey {
     std::string name;
     bool usable = false;  // its path fits 259 characters and the key opens
     bool hasText = false;
-    std::string text;     // MatchingDeviceId, or the connection's Name
+    std::string text;  // MatchingDeviceId, or the connection's Name
     std::string textImage;
     bool hasId = false;
-    std::string id;       // NetCfgInstanceId
+    std::string id;  // NetCfgInstanceId
     std::string idImage;
+    bool opens = false;  // the device "\\.\" + id opens
 };
 
 std::vector<Subkey> ReadSubkeys(const char* base, bool connection) {
@@ -194,6 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<Subkey> adapters = ReadSubkeys(kClassKey, false);
     std::vector<Subkey> connections = ReadSubkeys(kNetworkKey, true);
+    // Which instances are live, asked before any fault is armed; the device check has an oracle of
+    // its own below.
+    for (Subkey& s : adapters) {
+        if (!s.hasId || s.id.empty()) continue;
+        InstanceId candidate;
+        std::memcpy(candidate.text, s.idImage.data(), kBufferBytes);
+        s.opens = IsAdapterPresent(candidate);
+    }
 
     // The caller's buffer: exactly 260 bytes on the heap, with whatever was there before behind
     // the text's terminator.
@@ -224,13 +234,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::memchr(buffer, '\0', kBufferBytes) != nullptr);
         FUZZ_CHECK(buffer[0] != '\0');
     }
-    // The answer the registry gives: the first readable subkey whose MatchingDeviceId begins
-    // with the prefix decides, and it has an instance ID or there is none.
+    // The answer the registry gives: the first readable match whose device opens, else the first
+    // readable match, which has an instance ID or there is none.
     const Subkey* first = nullptr;
     bool anyHas = false;
     for (const Subkey& s : adapters) {
         if (!s.usable || !s.hasText || !BeginsWith(s.text, caller)) continue;
-        if (first == nullptr) first = &s;
+        if (first == nullptr || (s.opens && !first->opens)) first = &s;
         if (found && s.hasId && Holds(buffer, s.idImage)) anyHas = true;
     }
     if (!winsim::FaultFired()) {
@@ -247,8 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(held.text, buffer, kBufferBytes);
     bool present = IsAdapterPresent(held);
     FUZZ_CHECK(winsim::OpenHandleCount() == 0);
-    bool exists = (flags & 4) && std::strlen(buffer) <= 255 &&
-                  std::string(buffer).size() == deviceFor.size() && BeginsWith(deviceFor, buffer);
+    bool exists = (flags & 4) && std::strlen(buffer) <= 255 && std::string(buffer).size() == deviceFor.size() &&
+                  BeginsWith(deviceFor, buffer);
     if (present || winsim::FaultFired() == faultedBefore) FUZZ_CHECK(present == exists);
 
     // ---- GetConnectionName, on whatever the buffer now holds

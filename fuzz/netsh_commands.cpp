@@ -191,8 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string record = "profile-set 1\r\nadapter USB\\VID_AAAA&PID_BBBB\r\nconnection x\r\n";
         for (const std::string& name : names) {
             DWORD attributes = GetFileAttributesA((folder + "\\" + name).c_str());
-            bool plain = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !plain) continue;
+            bool plain =
+                std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !plain)
+                continue;
             vouched.insert(name);
             record += "F\t" + kEmptyHash + "\t" + name + "\r\n";
         }
@@ -241,10 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
-                                   return l.compare(0, 13, "[Redirection]") == 0 ||
-                                          l.compare(0, 9, "[Timeout]") == 0 || l.compare(0, 12, "[Incomplete]") == 0 ||
-                                          l.compare(0, 9, "[Created]") == 0 || l.compare(0, 13, "[No profiles]") == 0 ||
-                                          l.compare(0, 11, "[Not saved]") == 0 || l.compare(0, 13, "[Not checked]") == 0 ||
+                                   return l.compare(0, 13, "[Redirection]") == 0 || l.compare(0, 9, "[Timeout]") == 0 ||
+                                          l.compare(0, 12, "[Incomplete]") == 0 || l.compare(0, 9, "[Created]") == 0 ||
+                                          l.compare(0, 13, "[No profiles]") == 0 ||
+                                          l.compare(0, 11, "[Not saved]") == 0 ||
+                                          l.compare(0, 13, "[Not checked]") == 0 ||
                                           l.compare(0, 11, "[Not added]") == 0;
                                }),
                 lines.end());
@@ -327,12 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(notAdded == strangers);
             FUZZ_CHECK(unchecked == unreadable);
             bool undone = cut || (cannotStart && !commands.empty()) || expectedShown.find('R') != std::string::npos ||
-                          !recordReachable || unreadable != 0 ||
-                          (endless && !cannotStart && !commands.empty());
+                          !recordReachable || unreadable != 0 || (endless && !cannotStart && !commands.empty());
             FUZZ_CHECK(addTimeouts == (endless && !cannotStart ? commands.size() : 0u));
+            // Files no record vouches for are named and left alone: with nothing else to add,
+            // nothing was saved to put back.
             FUZZ_CHECK(result == (names.empty() && !cut ? RunOutcome::NoProfiles
-                                  : undone            ? RunOutcome::PartlyDone
-                                                      : RunOutcome::Done));
+                                  : undone              ? RunOutcome::PartlyDone
+                                  : commands.empty()    ? RunOutcome::NoProfiles
+                                                        : RunOutcome::Done));
             FUZZ_CHECK(CountEvents("sleep") == commands.size());
             FUZZ_CHECK(timeouts == 0);
         }
