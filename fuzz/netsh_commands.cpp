@@ -187,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string kRecordName = "USB#VID_AAAA&PID_BBBB.saved";
     const std::string kEmptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
     std::set<std::string> vouched;
+    bool recordWritten = false;
     if (!backup) {
         std::string record = "profile-set 1\r\nadapter USB\\VID_AAAA&PID_BBBB\r\nconnection x\r\n";
         for (const std::string& name : names) {
@@ -198,9 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             vouched.insert(name);
             record += "F\t" + kEmptyHash + "\t" + name + "\r\n";
         }
-        if (winsim::FileExists(folder)) winsim::AddFile(folder + "\\" + kRecordName, record + "end\r\n");
+        if (winsim::FileExists(folder)) {
+            winsim::AddFile(folder + "\\" + kRecordName, record + "end\r\n");
+            recordWritten = true;
+        }
     }
-    bool recordReachable = folder.size() + 1 + kRecordName.size() <= kLongestPath;
+    // The record counts as there when the file system opens it, whatever the length of its path: a
+    // folder named in a form it keeps no files under (a device path) holds none, though a listing
+    // may still find the files there.
+    bool recordReachable = recordWritten;
+    if (recordReachable) {
+        HANDLE h = CreateFileA((folder + "\\" + kRecordName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        recordReachable = h != INVALID_HANDLE_VALUE;
+        if (recordReachable) CloseHandle(h);
+    }
     bool cut = cutAt != 0 && !names.empty() && cutAt <= names.size();
     if (cut) names.resize(cutAt);
 
