@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // short each say so in a line of their own; every other line is about a command.
     size_t timeouts = 0;
     size_t incomplete = 0;
-    std::string incompleteLine;
+    std::vector<std::string> incompleteLines;
     size_t addTimeouts = 0;
     size_t notAdded = 0;
     size_t unchecked = 0;  // saved files that could not be read to check them
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (l.compare(0, 35, "[Timeout]netsh wlan add profile of ") == 0) ++addTimeouts;
         if (l.compare(0, 12, "[Incomplete]") == 0) {
             ++incomplete;
-            incompleteLine = l;
+            incompleteLines.push_back(l);
         }
     }
     // A folder made for the export and a restore that found nothing say so too.
@@ -321,8 +321,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A record out of reach is one line, said once the listing found anything.
             FUZZ_CHECK(incomplete == (cut ? 1u : 0u) + unchecked + (!recordReachable && !names.empty() ? 1u : 0u));
             if (cut)
-                FUZZ_CHECK(incompleteLine == "[Incomplete]profile listing ended early: error 5; adding the " +
-                                                 std::to_string(names.size()) + " profiles found");
+                FUZZ_CHECK(std::count(incompleteLines.begin(), incompleteLines.end(),
+                                      "[Incomplete]profile listing ended early: error 5; adding the " +
+                                          std::to_string(names.size()) + " profiles found") == 1);
             std::string expectedShown;
             std::vector<std::string> expectedCommands;
             size_t strangers = 0;
