@@ -128,9 +128,19 @@ e2e_example_removals() { e2e_example_starts | grep -cE '^devcon(\.exe)? remove '
 e2e_adapter_installed() { e2e_probe dump "$E2E_CLASS_KEY\\0011" | grep -c '^NetCfgInstanceId'; }
 
 # The restore arranged for the next logon, as the registry holds it (empty when there is none).
+# The value is looked for in both views of the registry: a 32-bit installer's reg.exe on 64-bit
+# Windows writes the 32-bit view's RunOnce (Wow6432Node), which Windows runs at logon too.
 e2e_runonce() {
-  e2e_wine reg query "$E2E_RUNONCE_KEY" /v "$E2E_RUNONCE_NAME" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$E2E_RUNONCE_NAME *REG_SZ *//p"
+  local view value
+  for view in "" /reg:32; do
+    # shellcheck disable=SC2086 # the empty view is no word at all
+    value=$(e2e_wine reg query "$E2E_RUNONCE_KEY" /v "$E2E_RUNONCE_NAME" $view 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *$E2E_RUNONCE_NAME *REG_SZ *//p")
+    if [ -n "$value" ]; then
+      echo "$value"
+      return
+    fi
+  done
 }
 
 # Runs one installer example through a driver update on a fresh machine of the given Windows:
