@@ -82,6 +82,15 @@ inline void ExportWrites(std::vector<std::string> profiles) {
     });
 }
 
+// The text between the first `open` and the `close` after it; empty when either is missing.
+inline std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+    size_t a = text.find(open);
+    if (a == std::string::npos) return std::string();
+    a += open.size();
+    size_t b = text.find(close, a);
+    return b == std::string::npos ? std::string() : text.substr(a, b - a);
+}
+
 inline std::string StaticName(int i) {
     char name[24];  // room for any int
     std::snprintf(name, sizeof name, "Static#%04d", i);

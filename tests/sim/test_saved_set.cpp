@@ -24,14 +24,6 @@ const char kRenamed[] = "Wireless Network Connection 2";
 const char kNewGuid[] = "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}";
 const std::string kSystemDll = std::string(winsim::kSystemFolder) + "\\wlanapi.dll";
 
-std::string Between(const std::string& text, const std::string& open, const std::string& close) {
-    size_t a = text.find(open);
-    if (a == std::string::npos) return std::string();
-    a += open.size();
-    size_t b = text.find(close, a);
-    return b == std::string::npos ? std::string() : text.substr(a, b - a);
-}
-
 std::string ProfileXml(const std::string& name) {
     return "<?xml version=\"1.0\"?>\r\n<WLANProfile><name>" + name + "</name><SSIDConfig><SSID><name>" + name +
            "</name></SSID></SSIDConfig></WLANProfile>\r\n";

@@ -99,14 +99,6 @@ bool NetshWorks() {
     return true;
 }
 
-std::string Between(const std::string& text, const std::string& open, const std::string& close) {
-    size_t a = text.find(open);
-    if (a == std::string::npos) return std::string();
-    a += open.size();
-    size_t b = text.find(close, a);
-    return b == std::string::npos ? std::string() : text.substr(a, b - a);
-}
-
 // netsh as the WLAN service answers it: an export writes "<connection>-<network>.xml" into an
 // existing folder; an add reads the network's name from the file's and adds it on top.
 DWORD Netsh(const std::string& cmdLine) {
