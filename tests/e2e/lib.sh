@@ -297,6 +297,9 @@ e2e_between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
 E2E_TOOL_LOG_NAME=corvane.log
 e2e_log_count() { if [ -f "$E2E_APP/$E2E_TOOL_LOG_NAME" ]; then wc -l <"$E2E_APP/$E2E_TOOL_LOG_NAME"; else echo 0; fi; }
 e2e_log_lines_since() { tail -n +"$(($1 + 1))" "$E2E_APP/$E2E_TOOL_LOG_NAME" 2>/dev/null | tr -d '\r'; }
+# What one run wrote to its log, shown under a check that failed: the viewer may be the one thing
+# that cannot say (a hung one), and the prefix is gone after the scenario.
+e2e_show_log_since() { e2e_log_lines_since "$1" | sed 's/^/          log:    /'; }
 e2e_log_ms() {
   grep -F -- "$1" | awk '{ split($2, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }'
 }
