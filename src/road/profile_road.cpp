@@ -52,6 +52,12 @@ RunOutcome TraceUnsupported(OsCode code, const char* what) {
     return RunOutcome::NotOnThisVersion;
 }
 
+// The order is filed under the connection the saved set was exported from: after a reinstall that
+// renamed the connection ("... 2"), under its old name.
+const wchar_t* OrderFiledUnder(const WlanTransferNotes& notes, const ConnectionName& connection) {
+    return notes.savedConnection[0] != L'\0' ? notes.savedConnection : connection.text;
+}
+
 RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& prefix, OsCode code,
                                 WlanDirection direction) {
     ConnectionName connection;
@@ -61,12 +67,12 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& pref
         WideLine(connection.text, TEXT_CHARS).AddAscii(id.text);
     }
     const WlanAdapter adapter = {prefix.text, id.text, connection.text};
-    bool replaced = false;
+    WlanTransferNotes notes;
     RunOutcome moved =
-        TransferWlanProfiles(direction, adapter, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS, &replaced);
+        TransferWlanProfiles(direction, adapter, NeedsRedirectionOff(code), PAUSE_BETWEEN_ADDS_MS, &notes);
     if (moved != RunOutcome::Done && moved != RunOutcome::PartlyDone) return moved;
     // A backup that left the earlier set in place leaves its order with it.
-    if (direction == WlanDirection::Export && !replaced) return moved;
+    if (direction == WlanDirection::Export && !notes.savedSetReplaced) return moved;
     // The order the connection prefers its networks in goes with them: recorded after the export,
     // put back after the adds. Outside the transfer, so that redirection is on again and a 32-bit
     // tool loads the 32-bit WLAN library.
@@ -74,8 +80,9 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& pref
     // A folder that is not there was refused, or could not be made, by the transfer, which said so.
     DWORD attributes = ReadProfileFolder(folder) ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return moved;
-    OrderOutcome order = direction == WlanDirection::Export ? RecordProfileOrder(id.text, folder, connection.text)
-                                                            : RestoreProfileOrder(id.text, folder, connection.text);
+    OrderOutcome order = direction == WlanDirection::Export
+                             ? RecordProfileOrder(id.text, folder, connection.text)
+                             : RestoreProfileOrder(id.text, folder, OrderFiledUnder(notes, connection));
     return order == OrderOutcome::Failed ? RunOutcome::PartlyDone : moved;
 }
 

@@ -902,7 +902,7 @@ void TraceRecordedMissing(const NameList& recorded, WorkTally& tally) {
 }
 
 RunOutcome AddProfiles(const WlanAdapter& adapter, const wchar_t* exePath, size_t dirLength, bool redirectionOff,
-                       DWORD pauseMs) {
+                       DWORD pauseMs, wchar_t (&savedConnection)[TEXT_CHARS]) {
     const wchar_t* connectionName = adapter.connection;
     // The pattern is the folder prefix and "*.xml": when it fits, so does the prefix.
     wchar_t folderPrefix[TEXT_CHARS];
@@ -962,6 +962,7 @@ RunOutcome AddProfiles(const WlanAdapter& adapter, const wchar_t* exePath, size_
     wchar_t recordedConnection[TEXT_CHARS];
     RecordState record = ReadRecordForRestore(folder, adapter.prefix, recorded, recordedConnection);
     if (record != RecordState::Whole) tally.LeftUndone();
+    if (record == RecordState::Whole) WideLine(savedConnection, TEXT_CHARS).Add(recordedConnection);
 
     // The last one found goes first. A refused command has no netsh to wait for. After its pause an
     // add has usually ended, and its exit code is read then; one still running is read once the
@@ -1006,8 +1007,11 @@ RunOutcome AddProfiles(const WlanAdapter& adapter, const wchar_t* exePath, size_
 }  // namespace
 
 RunOutcome TransferWlanProfiles(WlanDirection direction, const WlanAdapter& adapter, bool redirectionOff,
-                                DWORD addPauseMs, bool* savedSetReplaced) {
-    if (savedSetReplaced != nullptr) *savedSetReplaced = false;
+                                DWORD addPauseMs, WlanTransferNotes* notes) {
+    WlanTransferNotes ignored;
+    if (notes == nullptr) notes = &ignored;
+    notes->savedSetReplaced = false;
+    notes->savedConnection[0] = L'\0';
     // The profile folder lies beside the executable. A path cut to the buffer, or none at all,
     // would point netsh at some other folder.
     wchar_t exePath[TEXT_CHARS] = {};
@@ -1027,8 +1031,8 @@ RunOutcome TransferWlanProfiles(WlanDirection direction, const WlanAdapter& adap
     }
 
     return direction == WlanDirection::Export
-               ? ExportProfiles(adapter, exePath, dirLength, redirectionOff, savedSetReplaced)
-               : AddProfiles(adapter, exePath, dirLength, redirectionOff, addPauseMs);
+               ? ExportProfiles(adapter, exePath, dirLength, redirectionOff, &notes->savedSetReplaced)
+               : AddProfiles(adapter, exePath, dirLength, redirectionOff, addPauseMs, notes->savedConnection);
 }
 
 bool ReadProfileFolder(wchar_t (&folder)[TEXT_CHARS]) {

@@ -18,6 +18,16 @@ struct WlanAdapter {
     const wchar_t* connection;
 };
 
+// What a transfer learnt that the steps after it need.
+struct WlanTransferNotes {
+    // An export took the place of the earlier files (one that held nothing leaves them).
+    bool savedSetReplaced;
+    // An add: the connection the saved set was exported from, as the adapter's record names it
+    // (empty when no whole record named one). A reinstall often renames the connection, and what
+    // else the backup kept of it, its order, is filed under the old name.
+    wchar_t savedConnection[TEXT_CHARS];
+};
+
 // Export: one "netsh wlan export profile" of the connection's profiles into a staging folder; the
 // files are checked against the WLAN service's list, hashed, and only then take the place of the
 // adapter's earlier files, with a record of what was saved ("<prefix>.saved"). An export that holds
@@ -28,10 +38,9 @@ struct WlanAdapter {
 // 64-bit netsh runs. A command the tool will not start is traced as "[Refused]...".
 // The outcome: done when every command started (an export also ended in time), no profiles when a
 // restore found no profile file or an export held none, and partly done when anything was refused,
-// not started, cut short, not saved or not checked out. `savedSetReplaced`, when given, tells
-// whether an export took the place of the earlier files.
+// not started, cut short, not saved or not checked out.
 RunOutcome TransferWlanProfiles(WlanDirection direction, const WlanAdapter& adapter, bool redirectionOff,
-                                DWORD addPauseMs, bool* savedSetReplaced = nullptr);
+                                DWORD addPauseMs, WlanTransferNotes* notes = nullptr);
 // "<the tool's folder>\ProfileBackup", where every netsh backup and restore works; false when the
 // tool's path cannot be read whole or the folder's path would not fit.
 bool ReadProfileFolder(wchar_t (&folder)[TEXT_CHARS]);

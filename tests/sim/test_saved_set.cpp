@@ -224,6 +224,25 @@ TEST_F(SavedSet, ARenamedConnectionsOldFilesAreSetAsideByTheNextBackup) {
     EXPECT_EQ(OnAdapter(), Names{"Home"});
 }
 
+// The order the user prefers comes back across the rename too: the backup filed it under the
+// connection's old name, which the record of the saved set still holds.
+TEST_F(SavedSet, ARenamedConnectionGetsItsOrderBack) {
+    const Names preferred = {"Home", "Office", "Cafe"};  // neither the files' order nor its reverse
+    Networks(preferred);
+    ASSERT_EQ(Backup(), 0);
+    // As NTFS lists them, by name: the adds alone would leave Cafe on top.
+    winsim::SetListingOrder(kBackupFolder,
+                            {"Wireless Network Connection-Cafe.xml", "Wireless Network Connection-Home.xml",
+                             "Wireless Network Connection-Office.xml"});
+    Reinstall(kRenamed);
+    Mark("[Order]");
+    EXPECT_EQ(Restore(), 0) << winsim::DumpTimeline();
+    EXPECT_EQ(winsim::WlanProfiles(guid_), preferred);
+    std::vector<std::string> order = RunLines("[Order]");
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), "[Order]Wireless Network Connection: 3 profiles put back in their recorded order");
+}
+
 // Two adapters back up through one folder: each restore adds its own adapter's files only.
 TEST_F(SavedSet, EachAdapterAddsOnlyItsOwnFiles) {
     Networks({"Home"});
