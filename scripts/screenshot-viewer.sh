@@ -21,12 +21,15 @@ out=${1:-$root/docs/trace-viewer.png}
 display=:71
 x_tools='command -v Xvfb && command -v xwd && command -v xwininfo && command -v xdpyinfo && command -v pnmtopng'
 
+# The X programs run where the Wine runs: `x_in` is the command that puts them there.
+x_in=()
+in_x() { "${x_in[@]}" "$@"; }
 if bash "$root/scripts/win32-runner" probe; then
   preset=win32
   how="the 32-bit image under the WoW64 Wine"
   source "$root/scripts/wow64-env.sh"
   corvane_wow64_ensure
-  in_x() { chroot "$CORVANE_WOW64_ROOT" /usr/bin/env -u TMPDIR "$@"; }
+  x_in=(chroot "$CORVANE_WOW64_ROOT" /usr/bin/env -u TMPDIR)
   if ! in_x sh -c "$x_tools" >/dev/null; then
     in_x apt-get -o Acquire::Check-Valid-Until=false update >/dev/null
     in_x env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Check-Valid-Until=false install -y \
@@ -35,7 +38,6 @@ if bash "$root/scripts/win32-runner" probe; then
 else
   preset=win64
   how="the 64-bit build under wine64 (this kernel runs no 32-bit code)"
-  in_x() { "$@"; }
   if ! sh -c "$x_tools" >/dev/null || [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
     apt-get update >/dev/null
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
@@ -59,7 +61,9 @@ if [ "$preset" = win64 ]; then cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/w
 "$WINESERVER" -k >/dev/null 2>&1 || true
 "$WINESERVER" -w >/dev/null 2>&1 || true
 
-in_x Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+# Started without a function between, so that $! is Xvfb itself (chroot and env exec it) and the
+# trap below ends the server, not a shell that waits for it.
+"${x_in[@]}" Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 stop_all() {
   e2e_cleanup
