@@ -23,7 +23,7 @@ BOOL CCorvaneApp::InitInstance() {
 
     // The command line is read here once; the run and the status below both take it from the request.
     RunRequest request;
-    ReadRunRequest(m_commandLine, request);
+    ReadRunRequest(m_commandLine ? m_commandLine : "", request);
     CCorvaneDlg dlg(request);
     INT_PTR shown = dlg.DoModal();
     if (shown == -1) {
