@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cmdline.h"
 #include "fuzz_input.h"
+#include "road/device_command.h"
+#include "run/cmdline.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ void CheckSplit(const std::string& text) {
     std::memcpy(input, text.c_str(), text.size() + 1);
     // Both answers must be possible afterwards: the split has to write the flag either way.
     bool newer = (text.size() & 1) != 0;
-    SplitCommandLine(input, modeText, prefixText, subIdText, newer);
+    // The sub-ID is made from the prefix of a line the split took, as the restore makes it.
+    if (SplitCommandLine(input, modeText, prefixText, newer) == LineVerdict::Taken)
+        MakeDeviceSubId(prefixText, subIdText);
 
     size_t n = text.size();
     // Too long, no blank, or nothing after the last blank: no prefix to act on.

@@ -13,7 +13,7 @@ root=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" 2>/dev/null && pwd) || { ech
 [ -d "$root/src" ] || { echo "check-layers: $root has no src/"; exit 2; }
 
 # Top to bottom. res/ holds only the resource IDs, which any room may name.
-ROOMS=(app road transfer discovery process report platform res)
+ROOMS=(app run road transfer discovery process report outcome platform res)
 VIEWER_MAY_INCLUDE="report/trace_protocol.h"
 # The seam: on Linux the platform room stands on winsim, and nothing else in src/ may.
 SEAM_ROOM=platform SEAM_TARGET=winsim

@@ -1,10 +1,11 @@
 // The application object and the process's whole life after static initialisation.
 #include "app/corvane_app.h"
 
-#include "app/cmdline.h"
 #include "app/corvane_dlg.h"
+#include "report/run_status.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
+#include "run/cmdline.h"
 
 // The framework's one application object. Its constructor only stores pointers, so nothing can
 // throw before main.
@@ -20,7 +21,10 @@ BOOL CCorvaneApp::InitInstance() {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
-    CCorvaneDlg dlg(m_commandLine);
+    // The command line is read here once; the run and the status below both take it from the request.
+    RunRequest request;
+    ReadRunRequest(m_commandLine ? m_commandLine : "", request);
+    CCorvaneDlg dlg(request);
     INT_PTR shown = dlg.DoModal();
     if (shown == -1) {
         // The run lives in the dialog: without it nothing at all is done, and a backup that ends so
@@ -29,13 +33,12 @@ BOOL CCorvaneApp::InitInstance() {
                   static_cast<unsigned long>(GetLastError()));
     }
 
-    // A dialog that could not be created ran nothing of the run. Its option words were never
-    // read, so they are read here: an installer that asked for a status learns why it got 4.
-    RunStatus status = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_outcome);
-    OptionWords words;
-    ReadOptionWords(m_commandLine, words);
-    m_exitCode = words.status ? static_cast<int>(status) : 0;
-    if (words.status) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(status), StatusMeaning(status));
+    // A dialog that could not be created ran nothing of the run, but the option words were read
+    // before it: an installer that asked for a status learns why it got 4.
+    RunStatus status = StatusOf(shown == -1 ? RunOutcome::NoWindow : dlg.m_run.m_outcome);
+    bool wanted = request.options.status;
+    m_exitCode = wanted ? static_cast<int>(status) : 0;
+    if (wanted) TraceLine(TAG_STATUS "%d: %s", static_cast<int>(status), StatusMeaning(status));
 
     // No message loop of our own: the process ends as soon as the dialog has ended.
     return FALSE;

@@ -1,7 +1,6 @@
 // The application object: runs the host dialog once and lets the process end.
 #pragma once
 #include "app/framework.h"
-#include "report/run_status.h"
 
 class CCorvaneApp : public CWinApp {
 public:

@@ -1,41 +1,19 @@
-// The hidden host dialog: it carries the run request and receives the initialisation call and
-// the timer ticks through which a whole run happens.
+// The hidden host dialog: it hosts one run, handing it the initialisation call and the timer
+// ticks, and ends when the run says it has ended.
 #pragma once
-#include "app/cmdline.h"
 #include "app/framework.h"
-#include "app/run_request.h"
-#include "discovery/adapter_lookup.h"
-#include "process/run_lock.h"
-#include "report/run_status.h"
-
-enum : UINT_PTR { TIMER_FIND_ADAPTER = 0x12345677, TIMER_PROBE_ADAPTER = 0x12345678, TIMER_WATCHDOG = 0x12345679 };
+#include "run/profile_run.h"
+#include "run/run_request.h"
 
 class CCorvaneDlg : public CDialog {
 public:
-    // `commandLine` is the command-line text (the process's command line without the program's
-    // name); it must outlive the dialog.
-    explicit CCorvaneDlg(const char* commandLine, HWND parent = nullptr);
+    // `request` is what the command line asked of the run.
+    explicit CCorvaneDlg(const RunRequest& request, HWND parent = nullptr);
     ~CCorvaneDlg() override;
 
-    // What the run was started with.
-    const char* m_commandLine;
-    // Filled by OnInitDialog from the command line and the running Windows.
-    RunRequest m_request;
-    // The adapter's instance ID once a lookup has found it.
-    InstanceId m_instanceId;
-    // Watchdog ticks counted so far.
-    int m_ticks;
-    // "/status", "/log" and the words not known, from the command line.
-    OptionWords m_options;
-    // How the run ended; final once the dialog has ended. Until a run has ended it is that nothing
-    // was done, which is what a dialog that never ran its initialisation did.
-    RunOutcome m_outcome;
-    // How the restore's last lookup ended, for the line that says why a restore gave up.
-    LookupReport m_lastLookup;
-
+    // The run the dialog hosts; its outcome is final once the dialog has ended.
+    ProfileRun m_run;
     HICON m_icon;
-    // Held from the start of a backup or restore to the end of the dialog.
-    RunLock m_runLock;
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR timerId);
@@ -43,6 +21,5 @@ public:
     HCURSOR OnQueryDragIcon();
 
 protected:
-    void TraceGaveUp() const;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };

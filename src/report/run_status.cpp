@@ -1,3 +1,4 @@
+// The one table from a run's outcome to its exit status, and the words that status is traced with.
 #include "report/run_status.h"
 
 RunStatus StatusOf(RunOutcome outcome) {
@@ -46,9 +47,4 @@ const char* StatusMeaning(RunStatus status) {
         return "another run of the tool was still going; nothing was done";
     }
     return "unknown";
-}
-
-RunOutcome WorkTally::Outcome() const {
-    if (m_leftUndone) return RunOutcome::PartlyDone;
-    return m_handled ? RunOutcome::Done : RunOutcome::NoProfiles;
 }

@@ -1,13 +1,11 @@
 // Each road's steps in the order they are taken, with the pauses between them.
 #include "road/profile_road.h"
 
-#include <cstring>
-
 #include "discovery/adapter_lookup.h"
 #include "platform/wide_text.h"
-#include "process/run_hidden.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
+#include "road/device_command.h"
 #include "transfer/profile_order.h"
 #include "transfer/wlan_transfer.h"
 #include "transfer/wzc_store.h"
@@ -17,33 +15,6 @@ namespace {
 const DWORD PAUSE_AFTER_DISABLE_MS = 10000;  // lets devcon take the adapter down before the write
 const DWORD PAUSE_BEFORE_ENABLE_MS = 3000;
 const DWORD PAUSE_BETWEEN_ADDS_MS = 3000;  // netsh takes one profile before the next is handed over
-
-// "devcon <verb> *<sub-ID>*". A sub-ID shorter than the full eight characters would select far
-// more devices than the adapter ("devcon disable **" selects every device of the machine), so
-// then no command is built and false is returned.
-bool BuildDeviceCommand(wchar_t (&cmd)[COMMAND_CHARS], const char* verb, const DeviceSubId& subId) {
-    cmd[0] = L'\0';
-    if (strnlen(subId.text, sizeof subId.text) < sizeof subId.text - 1) return false;
-    WideLine line(cmd, COMMAND_CHARS);
-    line.AddAscii("devcon ").AddAscii(verb).AddAscii(" *").AddAscii(subId.text).AddAscii("*");
-    return line.Fits();
-}
-
-// How long a restore waits for devcon to take the adapter down or bring it up. It usually takes a
-// second or two; a driver that refuses can hold it much longer, and the restore must still end.
-const DWORD DEVCON_WAIT_MS = 30000;
-
-// Runs one devcon command on the adapter and waits for it, bounded; true only when devcon
-// started, ended within the wait and said by its exit code that it did its work (1, "restart
-// needed", leaves the adapter as it was until then). The runner traces a [Timeout] or an
-// [Exit code] line; the [Device] line says what that means for the profiles.
-bool RunDeviceCommand(const char* verb, const DeviceSubId& subId, const char* meaning) {
-    wchar_t command[COMMAND_CHARS];
-    if (BuildDeviceCommand(command, verb, subId) && RunHiddenAndWait(command, DEVCON_WAIT_MS, false)) return true;
-    TraceLine(TAG_DEVICE "devcon %s did not %s; %s", verb,
-              verb[0] == 'd' ? "take the adapter down" : "bring the adapter up again", meaning);
-    return false;
-}
 
 // A version whose profiles the tool cannot reach: the run looked the adapter up and moves nothing.
 RunOutcome TraceUnsupported(OsCode code, const char* what) {
@@ -90,11 +61,12 @@ RunOutcome TransferThroughNetsh(const InstanceId& id, const HardwarePrefix& pref
 // that did not take the adapter down lets the service, still running, overwrite what is put back;
 // an enable that did not bring it up leaves the user without the network. Either leaves the
 // restore done only in part; the pauses stay whatever devcon answered.
-RunOutcome RestoreWzcRoad(const InstanceId& adapter, const DeviceSubId& subId) {
+RunOutcome RestoreWzcRoad(const InstanceId& adapter, const HardwarePrefix& prefix) {
     // Nothing to put back: taking the adapter down for 13 seconds would only cost the user the
     // network.
     if (NothingSavedToRestore()) return RunOutcome::NoProfiles;
-    bool named = strnlen(subId.text, sizeof subId.text) == sizeof subId.text - 1;
+    DeviceSubId subId;
+    bool named = MakeDeviceSubId(prefix, subId);
     bool cycled = named;
     if (!named) {
         // Without a full sub-ID no devcon command can name the adapter alone. The profiles are
@@ -136,11 +108,10 @@ RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter, co
     return TraceUnsupported(road.code, "saved");
 }
 
-RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix,
-                           const DeviceSubId& subId) {
+RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix) {
     switch (road.kind) {
     case RoadKind::WzcStore:
-        return RestoreWzcRoad(adapter, subId);
+        return RestoreWzcRoad(adapter, prefix);
     case RoadKind::Netsh:
         return TransferThroughNetsh(adapter, prefix, road.code, WlanDirection::Add);
     case RoadKind::NothingSaved:

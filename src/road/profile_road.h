@@ -3,8 +3,8 @@
 // backup and its whole restore, and says what happened in one outcome.
 #pragma once
 #include "discovery/os_version.h"
+#include "outcome/run_outcome.h"
 #include "platform/texts.h"
-#include "report/run_status.h"
 
 enum class RoadKind { NothingSaved, WzcStore, Netsh };
 
@@ -22,9 +22,9 @@ ProfileRoad ChooseRoad(OsCode windows, bool newer);
 // record of what was saved, which the restore of the same prefix reads.
 RunOutcome BackUpProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix);
 // Puts the saved profiles back on the adapter whose device has just opened. On Windows XP the
-// adapter is taken down by its sub-ID around the move and brought up again, which takes 13 s.
-RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix,
-                           const DeviceSubId& subId);
+// adapter is taken down by the sub-ID of `prefix` around the move and brought up again, which
+// takes 13 s.
+RunOutcome RestoreProfiles(const ProfileRoad& road, const InstanceId& adapter, const HardwarePrefix& prefix);
 // A restore whose wait ran out: on a road that saves nothing, nothing would have been put back
 // even had the adapter come.
 RunOutcome WaitRanOut(const ProfileRoad& road);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outcome/run_outcome.h"
 #include "platform/ascii_case.h"
 #include "platform/private_access.h"
 #include "platform/texts.h"
@@ -19,7 +20,6 @@
 #include "platform/wide_text.h"
 #include "process/redirection.h"
 #include "process/run_hidden.h"
-#include "report/run_status.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
 #include "transfer/profile_order.h"

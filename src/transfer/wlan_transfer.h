@@ -1,9 +1,9 @@
 // Windows Vista and 7: profiles exported by netsh into "ProfileBackup" beside the tool, and
 // added back from there.
 #pragma once
+#include "outcome/run_outcome.h"
 #include "platform/texts.h"
 #include "platform/win32.h"
-#include "report/run_status.h"
 
 enum class WlanDirection { Export, Add };
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "outcome/run_outcome.h"
 #include "platform/ascii_case.h"
 #include "platform/handles.h"
 #include "platform/texts.h"
-#include "report/run_status.h"
 #include "report/trace.h"
 #include "report/trace_tags.h"
 

@@ -1,9 +1,9 @@
 // The Wireless Zero Configuration profiles of Windows XP: the "Static#" values of an adapter's
 // interface key, moved to the service key for a backup and back for a restore.
 #pragma once
+#include "outcome/run_outcome.h"
 #include "platform/texts.h"
 #include "platform/win32.h"
-#include "report/run_status.h"
 
 enum { WZC_PROFILE_BYTES = 890, WZC_NAME_BYTES = 15, WZC_SERIES_LIMIT = 10000 };
 

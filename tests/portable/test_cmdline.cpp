@@ -5,7 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/cmdline.h"
+#include "road/device_command.h"
+#include "run/cmdline.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ struct Split {
         std::memset(subId, 'D', sizeof subId);
         newer = true;  // the split must say false itself
     }
-    void Run(const std::string& text) { SplitCommandLine(text.c_str(), m, p, d, newer); }
+    // The sub-ID is made from the prefix of a line the split took, as the restore makes it.
+    void Run(const std::string& text) {
+        if (SplitCommandLine(text.c_str(), m, p, newer) == LineVerdict::Taken) MakeDeviceSubId(p, d);
+    }
     bool AdapterUntouched() const {
         for (char c : adapter)
             if (c != 'A') return false;

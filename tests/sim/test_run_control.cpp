@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/corvane_dlg.h"
+#include "run/cmdline.h"
 #include "sim_fixture.h"
 #include "support/saved_set.h"
 
@@ -31,11 +32,11 @@ bool Opened(const std::string& keyPath) {
     return false;
 }
 
-// A run whose host dialog the test makes itself, with the command-line text InitInstance would
-// hand it, so that a timed check can look into the dialog while it runs.
+// A run whose host dialog the test makes itself, with the run request InitInstance would make
+// of the same text, so that a timed check can look into the run while it goes.
 class WatchedRun {
 public:
-    explicit WatchedRun(const std::string& args) : m_args(args), m_dlg(m_args.c_str()) {}
+    explicit WatchedRun(const std::string& args) : m_args(args), m_dlg(RequestOf(m_args)) {}
     void Run() {
         winsim::Record("run-start", m_args);
         m_dlg.DoModal();
@@ -43,6 +44,11 @@ public:
     CCorvaneDlg& Dialog() { return m_dlg; }
 
 private:
+    static RunRequest RequestOf(const std::string& args) {
+        RunRequest request;
+        ReadRunRequest(args.c_str(), request);
+        return request;
+    }
     std::string m_args;
     CCorvaneDlg m_dlg;
 };
@@ -180,7 +186,7 @@ TEST_F(RunControl, RestoreArmsTwoTimersAndLooksNothingUpYet) {
     SetWindows(5, 1);
     int ticksAtStart = -1;
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(1, [&] { ticksAtStart = run.Dialog().m_ticks; });
+    winsim::At(1, [&] { ticksAtStart = run.Dialog().m_run.m_ticks; });
     winsim::PostAt(500, WM_CLOSE, 0, 0);
     run.Run();
     EXPECT_EQ(Story({"process", "timer-set", "seticon", "reg-open"}),
@@ -224,7 +230,7 @@ TEST_F(RunControl, AdapterAppearingAfter30SecondsIsRestoredAndTheWatchdogCountGo
     int ticksBeforeRestore = -1;
     winsim::At(30000, [] { InstallAdapter(); });
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(34500, [&] { ticksBeforeRestore = run.Dialog().m_ticks; });
+    winsim::At(34500, [&] { ticksBeforeRestore = run.Dialog().m_run.m_ticks; });
     run.Run();
     EXPECT_EQ(ticksBeforeRestore, 34);
     auto devcon = Story({"process"});
@@ -249,8 +255,8 @@ TEST_F(RunControl, DeviceThatNeverOpensEndsOnThe91stWatchdogTick) {
     SetBinary(kServiceKey, StaticName(0), Profile(0));
     int ticksAt89500 = -1, ticksAt90500 = -1;
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(89500, [&] { ticksAt89500 = run.Dialog().m_ticks; });
-    winsim::At(90500, [&] { ticksAt90500 = run.Dialog().m_ticks; });
+    winsim::At(89500, [&] { ticksAt89500 = run.Dialog().m_run.m_ticks; });
+    winsim::At(90500, [&] { ticksAt90500 = run.Dialog().m_run.m_ticks; });
     run.Run();
     EXPECT_EQ(ticksAt89500, 89);
     EXPECT_EQ(ticksAt90500, 90) << "the tick that finds 89 raises it and the run goes on";
@@ -324,7 +330,7 @@ TEST_F(RunControl, EveryFindTickStartsFromTheSavedPrefix) {
     InstallAdapter();
     // Something scribbles over the instance ID between ticks; the next lookup must not care.
     WatchedRun run(std::string("/r ") + kPrefix);
-    winsim::At(500, [&] { std::strcpy(run.Dialog().m_instanceId.text, "PCI\\NOTHING"); });
+    winsim::At(500, [&] { std::strcpy(run.Dialog().m_run.m_instanceId.text, "PCI\\NOTHING"); });
     run.Run();
     EXPECT_EQ(Story({"timer-kill"}).front(), "1000 timer-kill " + kFind);
 }

@@ -14,7 +14,8 @@ clean=$(bash "$root/scripts/check-layers.sh" "$work")
 
 # Each case: file, the include put at its end, and what the finding must say.
 cases=(
-  'src/report/trace.h|#include "app/run_request.h"|report/ includes "app/run_request.h" from app/, a room above it'
+  'src/report/trace.h|#include "run/run_request.h"|report/ includes "run/run_request.h" from run/, a room above it'
+  'src/outcome/run_outcome.h|#include "report/run_status.h"|outcome/ includes "report/run_status.h" from report/, a room above it'
   'src/platform/texts.h|#include <discovery/os_version.h>|platform/ includes "discovery/os_version.h" from discovery/, a room above it'
   'src/discovery/os_version.cpp|#include "transfer/wzc_store.h"|discovery/ includes "transfer/wzc_store.h" from transfer/, a room above it'
   'src/transfer/wzc_store.cpp|#include "winsim/control.h"|only platform/ stands on winsim/'

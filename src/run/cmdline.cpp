@@ -1,6 +1,6 @@
 // The command line is the tool's whole input: "/b" or "/r" and, after the last blank, the
 // hardware-ID prefix that names the adapter.
-#include "app/cmdline.h"
+#include "run/cmdline.h"
 
 #include <cstring>
 
@@ -8,8 +8,6 @@
 
 namespace {
 const size_t COPY_BYTES = TEXT_BYTES;  // the command-line copy: at most 259 characters
-const size_t SUB_ID_OFFSET = 13;       // the sub-ID starts at this offset of the prefix
-const size_t SUB_ID_CHARS = SUB_ID_BYTES - 1;
 
 const char NEWER_WORD[] = "/newer";
 const size_t NEWER_CHARS = sizeof NEWER_WORD - 1;
@@ -65,8 +63,7 @@ const char* CommandLineText(const char* fullCommandLine) {
     return reinterpret_cast<const char*>(p);
 }
 
-LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, DeviceSubId& subId,
-                             bool& newer) {
+LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& prefix, bool& newer) {
     newer = false;
     char copy[COPY_BYTES];
     std::memset(copy, 0, sizeof copy);
@@ -104,15 +101,6 @@ LineVerdict SplitCommandLine(const char* text, ModeText& mode, HardwarePrefix& p
     std::memset(prefix.text, 0, sizeof prefix.text);
     std::memcpy(prefix.text, copy + s + 1, prefixBytes);
 
-    // The sub-ID is the prefix's characters at offsets 13 to 20, always followed by a
-    // terminator: a longer prefix (a further &SUBSYS_ part) must not leave it unterminated,
-    // and a prefix near the end of the copy must not take bytes from beyond it.
-    std::memset(subId.text, 0, sizeof subId.text);
-    for (size_t i = 0; i < SUB_ID_CHARS; ++i) {
-        size_t at = s + 1 + SUB_ID_OFFSET + i;
-        if (at >= COPY_BYTES || copy[at] == 0) break;
-        subId.text[i] = copy[at];
-    }
     return LineVerdict::Taken;
 }
 
@@ -136,6 +124,11 @@ void ReadOptionWords(const char* text, OptionWords& words) {
             NoteUnknownWord(words, p, length);
         p = end + 1;
     }
+}
+
+void ReadRunRequest(const char* text, RunRequest& request) {
+    request.verdict = SplitCommandLine(text, request.mode, request.prefix, request.newer);
+    ReadOptionWords(text, request.options);
 }
 
 bool ModeIs(const ModeText& mode, const char* wanted) { return std::memcmp(mode.text, wanted, sizeof mode.text) == 0; }
