@@ -21,7 +21,7 @@ E2E_FAILS=0
 E2E_CHECKS=0
 # Timed checks are written for a native run, where they are exact. In the emulated machine every
 # program start costs seconds and varies by seconds: there the machine measures its own speed
-# before its first scenario (scripts/wow64-machine-guest) and hands on an allowance in
+# before its first scenario (scripts/windows/machine-guest) and hands on an allowance in
 # CORVANE_E2E_SLACK_MS, by which a timed step may be early or late (e2e_check_timed) and a bound
 # on how long a step takes may be exceeded. Natively it is 0.
 E2E_SLACK_MS=${CORVANE_E2E_SLACK_MS:-0}
@@ -40,8 +40,8 @@ e2e_init() {
   E2E_BUILD=$(cd "$1" && pwd)
   E2E_SRC=$(cd "$2" && pwd)
   E2E_NAME=$3
-  # shellcheck source=../../scripts/wine-env.sh
-  source "$E2E_SRC/scripts/wine-env.sh"
+  # shellcheck source=../../scripts/windows/wine.sh
+  source "$E2E_SRC/scripts/windows/wine.sh"
   corvane_wine_for_build "$E2E_BUILD"
   if [ "${CORVANE_WINE:-}" = wow64 ]; then E2E_BITS=32; else E2E_BITS=64; fi
   # The emulated machine keeps scenarios on its own disk (CORVANE_E2E_WORK).
