@@ -1,5 +1,5 @@
 # The installer examples (examples/, built into build/<preset>/examples) under Wine: the steps the
-# example_*.sh scenarios share. Source it after lib.sh.
+# example_*.sh scenarios beside it share. Source it after ../lib.sh.
 #
 # A driver update as an installer makes it: the machine of a given Windows with the adapter and its
 # profiles, the devcon double holding "remove" and "update" while the test plays the driver work,
