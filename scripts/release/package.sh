@@ -45,8 +45,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The release images' own check (tests/release/check_pe.sh): a 32-bit (i386) Windows GUI image
 # that loads on Windows XP SP2, its imports all on the XP list. Quiet when it passes; what it
-# found wrong when it fails. CORVANE_OBJDUMP names the objdump that reads the image.
-objdump=${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}
+# found wrong when it fails. The objdump that reads the image is binutils-mingw-w64-i686's.
+objdump=i686-w64-mingw32-objdump
 pe_problems() {
   local out
   out=$(bash "$root/tests/release/check_pe.sh" "$objdump" "$1" "$root/tests/release/xp_sp2_imports.txt" 2>&1) ||

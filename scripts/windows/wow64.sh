@@ -12,7 +12,8 @@
 #   CORVANE_WOW64_MIRROR  the Debian mirror (default: the one this machine's apt sources name)
 
 CORVANE_WOW64_ROOT=${CORVANE_WOW64_ROOT:-/var/cache/corvane/wow64-sid}
-CORVANE_CHECKOUT=${CORVANE_CHECKOUT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)}
+# The checkout this file belongs to, mounted at the same path inside the chroot and the machine.
+CORVANE_CHECKOUT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
 # Inside the chroot: Debian's wrapper picks the WoW64 loader for 32-bit images by itself.
 CORVANE_WOW64_WINE=/usr/bin/wine
 CORVANE_WOW64_WINESERVER=/usr/lib/x86_64-linux-gnu/wine/wineserver

@@ -71,7 +71,7 @@ fi
 (cd "$work/src" && SOURCE_DATE_EPOCH=1700000000 cmake --preset win32 -B "$work/dated" >"$work/dated.log" 2>&1 &&
   cmake --build "$work/dated" --target corvane-trace -j "${CORVANE_JOBS:-2}" >>"$work/dated.log" 2>&1) ||
   { tail -40 "$work/dated.log"; echo "the build with SOURCE_DATE_EPOCH failed"; exit 1; }
-stamp=$(TZ=UTC "${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}" -p "$work/dated/corvane-trace.exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
+stamp=$(TZ=UTC i686-w64-mingw32-objdump -p "$work/dated/corvane-trace.exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
 if [ "$(TZ=UTC date -d "$stamp" +%s 2>/dev/null)" != 1700000000 ]; then
   echo "with SOURCE_DATE_EPOCH=1700000000 the PE time is '$stamp', not Tue Nov 14 22:13:20 2023"
   differ=1

@@ -9,7 +9,7 @@
 set -uo pipefail
 source=$1 build=$2 work=$3
 package=$source/scripts/release/package.sh
-objdump=${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}
+objdump=i686-w64-mingw32-objdump
 rm -rf "$work" && mkdir -p "$work" || exit 1
 failed=0
 bad() {
