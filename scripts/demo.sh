@@ -14,7 +14,7 @@ demo_started=$SECONDS
 
 case "${1:-}" in
   --emulated) export CORVANE_WIN32_RUNNER=emulated ;;
-  --in-machine) ;;  # scripts/wow64-machine runs the demo this way inside the machine
+  --in-machine) ;;  # scripts/windows/machine runs the demo this way inside the machine
   "") ;;
   *) echo "usage: bash scripts/demo.sh [--emulated]" >&2; exit 2 ;;
 esac
@@ -30,23 +30,23 @@ if [ "${1:-}" = --in-machine ]; then
   preset=win32
   ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64) in an emulated x86-64 machine"
 else
-  bash scripts/install-deps.sh
-  runner=$(bash scripts/win32-runner runner)
+  bash scripts/setup/install-deps.sh
+  runner=$(bash scripts/windows/run --how)
   if [ "$runner" = wow64 ]; then
     preset=win32
     build_programs win32
-    bash scripts/wow64-setup
+    bash scripts/setup/wow64.sh
     ran="build/win32/corvane.exe, the shipped 32-bit image, under Wine 10 (WoW64)"
   elif [ "${CORVANE_WIN32_RUNNER:-}" = emulated ]; then
     # The shipped image in the emulated machine: made once (minutes), booted for this demo, which
     # then runs inside it and shows its lines here as they come.
     build_programs win32
     echo "Making or checking the emulated machine (a few minutes the first time)..."
-    bash scripts/wow64-machine ensure
+    bash scripts/windows/machine ensure
     out=$root/build/win32/demo-machine
     mkdir -p "$out"
     printf 'demo\t1800\t-\tbash %q/scripts/demo.sh --in-machine\n' "$root" >"$out/jobs"
-    bash scripts/wow64-machine run "$out/jobs" "$out" 2400
+    bash scripts/windows/machine run "$out/jobs" "$out" 2400
     exit "$(cat "$out/demo.rc")"
   else
     echo "This machine's kernel runs no 32-bit code, so the shipped 32-bit corvane.exe cannot run here;"

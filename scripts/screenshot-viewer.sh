@@ -4,7 +4,7 @@
 # restore, both with /status, so the picture shows each run from its [Run] line to its [Status]
 # line. Run as root on the build machine.
 #
-# Which build draws it depends on this machine's kernel (scripts/win32-runner probe):
+# Which build draws it depends on this machine's kernel (scripts/windows/run --probe):
 #   - a kernel that runs 32-bit code: the shipped 32-bit corvane.exe and corvane-trace.exe (win32
 #     preset) under the WoW64 Wine of the chroot; Xvfb, xwd, xwininfo and netpbm are added to the
 #     chroot the first time;
@@ -24,10 +24,10 @@ x_tools='command -v Xvfb && command -v xwd && command -v xwininfo && command -v 
 # The X programs run where the Wine runs: `x_in` is the command that puts them there.
 x_in=()
 in_x() { "${x_in[@]}" "$@"; }
-if bash "$root/scripts/win32-runner" probe; then
+if bash "$root/scripts/windows/run" --probe; then
   preset=win32
   how="the 32-bit image under the WoW64 Wine"
-  source "$root/scripts/wow64-env.sh"
+  source "$root/scripts/windows/wow64.sh"
   corvane_wow64_ensure
   x_in=(chroot "$CORVANE_WOW64_ROOT" /usr/bin/env -u TMPDIR)
   if ! in_x sh -c "$x_tools" >/dev/null; then

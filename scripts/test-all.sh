@@ -39,7 +39,7 @@ case "${CORVANE_BACKGROUND_LOAD:-}" in
   *) echo "CORVANE_BACKGROUND_LOAD is '$CORVANE_BACKGROUND_LOAD'; say 1 or 0" >&2; exit 2 ;;
 esac
 
-bash scripts/install-deps.sh || exit 1
+bash scripts/setup/install-deps.sh || exit 1
 
 jobs=${CORVANE_JOBS:-2}
 total_pass=0
@@ -88,7 +88,7 @@ figure native 'layers: ' '0 findings'
 # answer, so the tests it sets up and the figures wanted of them agree. Where this kernel runs no
 # 32-bit code the image runs in an emulated machine, which leaves the interrupted runs to the
 # 64-bit image (tests/e2e/CMakeLists.txt says which scenarios run there).
-win32_runner=$(bash scripts/win32-runner runner) || exit 1
+win32_runner=$(bash scripts/windows/run --how) || exit 1
 export CORVANE_WIN32_RUNNER=$win32_runner
 figure win32 '\[ 32-bit runs \] ' '(WoW64 Wine on this kernel|emulated x86-64 machine \([^)]*\)); wine-[0-9]'
 for preset in win32 win64; do
@@ -129,16 +129,16 @@ run_preset() {
   # made on first use; made here, their time shows apart from the tests'.
   if [ "$preset" = win32 ]; then
     echo "=== win32: the WoW64 Wine's chroot (made once per machine; minutes the first time)"
-    timed chroot bash -c 'source scripts/wow64-env.sh && corvane_wow64_ensure' ||
+    timed chroot bash -c 'source scripts/windows/wow64.sh && corvane_wow64_ensure' ||
       fail_gate "win32 (the WoW64 chroot could not be made)"
   fi
   # In the emulated machine the 32-bit tests run in one boot before CTest hands on their results;
   # run here, its progress shows as it comes (CTest would show it only at the end).
   if [ "$preset/$win32_runner" = win32/emulated ]; then
     echo "=== win32: the emulated machine (made once per machine and chroot; minutes the first time)"
-    timed machine bash scripts/wow64-machine ensure || echo "=== win32: the emulated machine could not be made; its tests fail below"
+    timed machine bash scripts/windows/machine ensure || echo "=== win32: the emulated machine could not be made; its tests fail below"
     echo "=== win32: the 32-bit tests in the emulated machine (this kernel runs no 32-bit code, or CORVANE_WIN32_RUNNER=emulated)"
-    timed batch bash scripts/wow64-machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
+    timed batch bash scripts/windows/machine batch build/win32 || echo "=== win32: the emulated machine failed; its tests fail below"
   fi
   echo "=== $preset: test"
   # ctest prints "n/N Test #k: name ... Passed" as each test ends; shown as it comes, so a long

@@ -9,7 +9,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-source "$src/scripts/wine-env.sh"
+source "$src/scripts/windows/wine.sh"
 corvane_wine_for_build "$build"
 
 probe="$build/e2e-progs/osversion_probe.exe"

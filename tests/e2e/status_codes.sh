@@ -7,39 +7,46 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" status_codes
 
-# One run with and one without /status on the machine as it stands; both must change the same.
-status_of() {
-  local mode=$1 prefix=$2
-  shift 2
-  e2e_run_tool "$mode" /status "$@" "$prefix"
-  echo "$E2E_RUN_RC"
+# The codes a run gives on the machine as the rows before it left it, one row a run: the Windows
+# the tool is told it runs on, what is set up before the run (each set-up keeps what the rows above
+# made), the mode, the other options, the code it must exit with, and what the check says. Without
+# /status the same runs exit with 0.
+#
+#   Windows  set-up          mode  options        code  check
+codes=(
+  "winxp   -               /b    /status        1     no adapter: 1"
+  "winxp   -               /b    -              0     no adapter, without /status: 0"
+  "winxp   adapter         /b    /status        2     XP adapter without profiles: 2"
+  "winxp   two_profiles    /b    /status,/log   0     XP backup of two profiles: 0"
+  "winxp   -               /x    /status        6     unknown mode: 6"
+  "winxp   -               /B    /status        6     mode in capitals: 6"
+  "winxp   -               /x    -              0     unknown mode, without /status: 0"
+  "win8    -               /b    /status        3     Windows 8 without /newer: 3"
+  "win7    profile_folder  /b    /status        0     Windows 7 backup: 0"
+  "win7    netsh_aside     /b    /status        4     Windows 7 backup whose netsh cannot start: 4"
+)
+# A set-up runs before its row's run, its after_ step (where there is one) after the row's check.
+setup_adapter() { e2e_install_adapter && e2e_device_on; }
+setup_two_profiles() { e2e_probe set-profiles "$E2E_INTERFACES_KEY\\$E2E_GUID" 0 2 300; }
+after_two_profiles() {
+  e2e_check "  and both are in the service key" e2e_same "$(e2e_probe dump "$E2E_SERVICE_KEY" | grep -c '^Static#')" 2
 }
-
-e2e_set_windows winxp
-e2e_check "no adapter: 1" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 1
-e2e_run_tool /b "$E2E_PREFIX_HW"
-e2e_check "no adapter, without /status: 0" e2e_same "$E2E_RUN_RC" 0
-e2e_install_adapter
-e2e_device_on
-e2e_check "XP adapter without profiles: 2" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 2
-e2e_probe set-profiles "$E2E_INTERFACES_KEY\\$E2E_GUID" 0 2 300
-e2e_check "XP backup of two profiles: 0" e2e_same "$(status_of /b "$E2E_PREFIX_HW" /log)" 0
-e2e_check "  and both are in the service key" e2e_same "$(e2e_probe dump "$E2E_SERVICE_KEY" | grep -c '^Static#')" 2
-e2e_check "unknown mode: 6" e2e_same "$(status_of /x "$E2E_PREFIX_HW")" 6
-e2e_check "mode in capitals: 6" e2e_same "$(status_of /B "$E2E_PREFIX_HW")" 6
-e2e_run_tool /x "$E2E_PREFIX_HW"
-e2e_check "unknown mode, without /status: 0" e2e_same "$E2E_RUN_RC" 0
-
-e2e_set_windows win8
-e2e_check "Windows 8 without /newer: 3" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 3
-
-e2e_set_windows win7
-mkdir -p "$E2E_APP/ProfileBackup"
-e2e_check "Windows 7 backup: 0" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 0
+setup_profile_folder() { mkdir -p "$E2E_APP/ProfileBackup"; }
 # Without netsh the export cannot start: nothing was saved.
-mv "$WINEPREFIX/drive_c/windows/system32/netsh.exe" "$E2E_WORK/netsh.exe.aside"
-e2e_check "Windows 7 backup whose netsh cannot start: 4" e2e_same "$(status_of /b "$E2E_PREFIX_HW")" 4
-mv "$E2E_WORK/netsh.exe.aside" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
+setup_netsh_aside() { mv "$WINEPREFIX/drive_c/windows/system32/netsh.exe" "$E2E_WORK/netsh.exe.aside"; }
+after_netsh_aside() { mv "$E2E_WORK/netsh.exe.aside" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"; }
+
+windows_now=
+for row in "${codes[@]}"; do
+  read -r windows setup mode options code check <<<"$row"
+  if [ "$windows" != "$windows_now" ]; then e2e_set_windows "$windows"; windows_now=$windows; fi
+  [ "$setup" = - ] || "setup_$setup"
+  opts=()
+  [ "$options" = - ] || IFS=, read -r -a opts <<<"$options"
+  e2e_run_tool "$mode" "${opts[@]}" "$E2E_PREFIX_HW"
+  e2e_check "$check" e2e_same "$E2E_RUN_RC" "$code"
+  if [ "$setup" != - ] && declare -F "after_$setup" >/dev/null; then "after_$setup"; fi
+done
 
 # A tool folder that cannot be written to and ships no ProfileBackup: the folder cannot be made,
 # nothing is saved, and an installer that reads the status must not go on to remove the adapter.

@@ -2,7 +2,7 @@
 # The release images and the zip are reproducible: a second clean build of the same sources, from
 # a copy of them in another folder, into a fresh win32 build folder of its own, made later, gives
 # the same corvane.exe and corvane-trace.exe byte for byte, and the same zip from
-# scripts/package.sh. Only the two programs are built the second time.
+# scripts/release/package.sh. Only the two programs are built the second time.
 #
 #   reproducible.sh SOURCE BUILD    BUILD: the win32 build folder whose images are compared
 #
@@ -33,7 +33,7 @@ cmake --build "$work/build" --target corvane corvane-trace -j "${CORVANE_JOBS:-2
 for b in first second; do
   dir=$build
   [ "$b" = second ] && dir=$work/build
-  bash "$source/scripts/package.sh" --from "$dir" --out "$work/zip-$b" >"$work/package-$b.log" 2>&1 ||
+  bash "$source/scripts/release/package.sh" --from "$dir" --out "$work/zip-$b" >"$work/package-$b.log" 2>&1 ||
     { cat "$work/package-$b.log"; echo "packing the $b build failed"; exit 1; }
 done
 
@@ -56,7 +56,7 @@ zips=("$work"/zip-first/*.zip)
 compare "the zip" "${zips[0]}" "$work/zip-second/$(basename "${zips[0]}")"
 
 # Where a date is wanted, the zip's, SOURCE_DATE_EPOCH gives it: 2023-11-14 22:13:20 UTC here.
-SOURCE_DATE_EPOCH=1700000000 bash "$source/scripts/package.sh" --from "$build" --out "$work/zip-dated" \
+SOURCE_DATE_EPOCH=1700000000 bash "$source/scripts/release/package.sh" --from "$build" --out "$work/zip-dated" \
   >"$work/package-dated.log" 2>&1 || { cat "$work/package-dated.log"; echo "packing with SOURCE_DATE_EPOCH failed"; exit 1; }
 dates=$(python3 -c 'import sys, zipfile
 print(" ".join(sorted({"%04d-%02d-%02d %02d:%02d:%02d" % i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()})))' \
@@ -71,7 +71,7 @@ fi
 (cd "$work/src" && SOURCE_DATE_EPOCH=1700000000 cmake --preset win32 -B "$work/dated" >"$work/dated.log" 2>&1 &&
   cmake --build "$work/dated" --target corvane-trace -j "${CORVANE_JOBS:-2}" >>"$work/dated.log" 2>&1) ||
   { tail -40 "$work/dated.log"; echo "the build with SOURCE_DATE_EPOCH failed"; exit 1; }
-stamp=$(TZ=UTC "${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}" -p "$work/dated/corvane-trace.exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
+stamp=$(TZ=UTC i686-w64-mingw32-objdump -p "$work/dated/corvane-trace.exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
 if [ "$(TZ=UTC date -d "$stamp" +%s 2>/dev/null)" != 1700000000 ]; then
   echo "with SOURCE_DATE_EPOCH=1700000000 the PE time is '$stamp', not Tue Nov 14 22:13:20 2023"
   differ=1

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The signed package, with a throwaway certificate made here (never kept): scripts/package.sh
+# The signed package, with a throwaway certificate made here (never kept): scripts/release/package.sh
 # --sign gives programs whose Authenticode signature (SHA-256) osslsigncode verifies and names that
 # certificate; the signed images still pass the XP image check, and a signed image still loads
 # and runs under Wine; a byte changed after signing fails the verification, and a zip whose file
@@ -8,8 +8,8 @@
 #   signing.sh SOURCE BUILD WORK    BUILD: a win32 build folder; WORK: a scratch folder
 set -uo pipefail
 source=$1 build=$2 work=$3
-package=$source/scripts/package.sh
-objdump=${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}
+package=$source/scripts/release/package.sh
+objdump=i686-w64-mingw32-objdump
 rm -rf "$work" && mkdir -p "$work" || exit 1
 failed=0
 bad() {
@@ -66,7 +66,7 @@ if [ -f "$work/hello.exe" ]; then
   ) || bad "the 64-bit program could not be signed"
   verified "$work/hello.exe" >/dev/null || bad "the signed 64-bit program does not verify"
   out=$(cd "$work" && CORVANE_WINE=wine64 CORVANE_WINEPREFIX=$build/tests/release/wine64-prefix \
-    timeout 300 bash "$source/scripts/wine-run" "$work/hello.exe" 2>&1)
+    timeout 300 bash "$source/scripts/windows/run" "$work/hello.exe" 2>&1)
   rc=$?
   if [ "$rc" -ne 7 ] || ! grep -q "signed program ran" <<<"$out"; then
     bad "the signed 64-bit program did not run under Wine (status $rc):"$'\n'"$out"

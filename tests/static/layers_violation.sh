@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$root/src" "$root/tools" "$work/"
 fail=0
 
-clean=$(bash "$root/scripts/check-layers.sh" "$work")
+clean=$(bash "$root/scripts/check/layers.sh" "$work")
 [ $? -eq 0 ] || { echo "FAIL the unchanged copy is not clean:"; echo "$clean"; fail=1; }
 
 # Each case: file, the include put at its end, and what the finding must say.
@@ -27,7 +27,7 @@ for c in "${cases[@]}"; do
   cp -r "$root/src" "$root/tools" "$work/"
   printf '%s\n' "$include" >>"$work/$file"
   line=$(wc -l <"$work/$file")
-  out=$(bash "$root/scripts/check-layers.sh" "$work")
+  out=$(bash "$root/scripts/check/layers.sh" "$work")
   rc=$?
   if [ "$rc" -ne 1 ] || ! grep -qF "$file:$line: error: " <<<"$out" || ! grep -qF "$says" <<<"$out" ||
      ! grep -qx 'layers: 1 findings' <<<"$out"; then

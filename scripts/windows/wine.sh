@@ -1,21 +1,21 @@
-# Shared by the scripts that drive Wine. Source it; it defines WINE64 (the Wine that runs this
-# build's programs), WINESERVER and corvane_wine_prefix.
+# Shared by the scripts that drive Wine (scripts/windows/run first). Source it; it defines WINE64
+# (the Wine that runs this build's programs), WINESERVER and corvane_wine_prefix.
 #
 # CORVANE_WINE=wow64 picks Wine 10 in WoW64 mode, which runs the 32-bit images as on 64-bit
-# Windows (scripts/wow64-wine; the chroot it runs from is made on first use); otherwise Debian's
-# wine64 runs the 64-bit build. CTest sets it per preset; corvane_wine_for_build reads it from a
+# Windows (wow64/wine beside this file; the chroot it runs from is made on first use); otherwise
+# Debian's wine64 runs the 64-bit build. CTest sets it per preset; corvane_wine_for_build reads it from a
 # build folder for scripts started by hand.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-CORVANE_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
+corvane_windows_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
 
 corvane_pick_wine() {
   if [ "${CORVANE_WINE:-}" = wow64 ]; then
-    WINE64=$CORVANE_SCRIPTS/wow64-wine
-    WINESERVER=$CORVANE_SCRIPTS/wow64-wineserver
+    WINE64=$corvane_windows_scripts/wow64/wine
+    WINESERVER=$corvane_windows_scripts/wow64/wineserver
   else
-    WINE64=${CORVANE_WINE64:-/usr/lib/wine/wine64}
-    WINESERVER=${CORVANE_WINESERVER64:-/usr/lib/wine/wineserver}
+    WINE64=/usr/lib/wine/wine64
+    WINESERVER=/usr/lib/wine/wineserver
   fi
 }
 

@@ -4,12 +4,12 @@
 # bottom, so the lower rooms take plain inputs and can be tested without the ones above them.
 # The trace viewer in tools/ shares only the trace protocol with the tool.
 #
-#   scripts/check-layers.sh [ROOT]
+#   scripts/check/layers.sh [ROOT]
 #
 # ROOT is a checkout (default: this one). Prints one line per include that breaks the order,
 # then "layers: N findings"; exits 1 when there is one, 2 when ROOT has no src/.
 set -uo pipefail
-root=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" 2>/dev/null && pwd) || { echo "check-layers: no folder ${1:-}"; exit 2; }
+root=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../..}" 2>/dev/null && pwd) || { echo "check-layers: no folder ${1:-}"; exit 2; }
 [ -d "$root/src" ] || { echo "check-layers: $root has no src/"; exit 2; }
 
 # Top to bottom. res/ holds only the resource IDs, which any room may name.

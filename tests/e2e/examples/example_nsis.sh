@@ -9,7 +9,7 @@
 # only 0 to 3 go on to remove the adapter (Abort: exit code 2). The restart: the adapter comes back
 # only after it, and the restore the installer arranged brings every profile back.
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/examples_lib.sh"
 E2E_ARG_BUILD=$(cd "$1" && pwd) E2E_ARG_SRC=$(cd "$2" && pwd)
 

@@ -6,7 +6,7 @@ The file holds nine images in the order the executable's icon group keeps them: 
 plain bottom-up device-independent bitmap with its AND mask, which every Windows from 95 on
 reads. The output depends on nothing but this script, so running it again gives the same bytes.
 
-    python3 scripts/make-icon.py [OUTPUT]     (default: src/res/corvane.ico beside this script)
+    python3 scripts/release/make-icon.py [OUTPUT]   (default: the checkout's src/res/corvane.ico)
 """
 import math
 import os
@@ -140,7 +140,7 @@ def image(size, bpp):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'src', 'res', 'corvane.ico')
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', '..', 'src', 'res', 'corvane.ico')
     entries = [(size, bpp, image(size, bpp)) for bpp in DEPTHS for size in SIZES]
     offset = 6 + 16 * len(entries)
     directory = struct.pack('<HHH', 0, 1, len(entries))

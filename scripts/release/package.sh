@@ -4,13 +4,13 @@
 # build/package/corvane-<version>-win32.zip. The version is the CMake project version, read from
 # the header the build generates from it.
 #
-#   bash scripts/package.sh [--sign CERT KEY [--timestamp URL]]
+#   bash scripts/release/package.sh [--sign CERT KEY [--timestamp URL]]
 #                                                install what is missing, build the win32
 #                                                preset, pack and check the zip
-#   bash scripts/package.sh --from BUILD --out DIR [--sign CERT KEY [--timestamp URL]]
+#   bash scripts/release/package.sh --from BUILD --out DIR [--sign CERT KEY [--timestamp URL]]
 #                                                pack the images already built in BUILD (a win32
 #                                                build folder) into DIR, and check the zip
-#   bash scripts/package.sh --check ZIP          check a zip only
+#   bash scripts/release/package.sh --check ZIP          check a zip only
 #
 # --sign signs both programs with Authenticode (SHA-256, osslsigncode) before they are summed
 # and packed: CERT is the certificate (PEM or DER, the chain after it), KEY its private key;
@@ -28,7 +28,7 @@
 # tests/release/check_pe.sh) and both text files have Windows line ends throughout (Notepad on
 # Windows XP shows bare line feeds as one long line).
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 PROGRAMS=(corvane.exe corvane-trace.exe)
 SUMMED=("${PROGRAMS[@]}" README.txt LICENSE.txt)
@@ -45,8 +45,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The release images' own check (tests/release/check_pe.sh): a 32-bit (i386) Windows GUI image
 # that loads on Windows XP SP2, its imports all on the XP list. Quiet when it passes; what it
-# found wrong when it fails. CORVANE_OBJDUMP names the objdump that reads the image.
-objdump=${CORVANE_OBJDUMP:-i686-w64-mingw32-objdump}
+# found wrong when it fails. The objdump that reads the image is binutils-mingw-w64-i686's.
+objdump=i686-w64-mingw32-objdump
 pe_problems() {
   local out
   out=$(bash "$root/tests/release/check_pe.sh" "$objdump" "$1" "$root/tests/release/xp_sp2_imports.txt" 2>&1) ||
@@ -238,7 +238,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -n "$sign_timestamp" ] && [ -z "$sign_cert" ]; then fail "--timestamp goes with --sign: $usage"; fi
 if [ -n "$sign_cert" ]; then
-  command -v osslsigncode >/dev/null || fail "--sign needs osslsigncode (scripts/install-deps.sh)"
+  command -v osslsigncode >/dev/null || fail "--sign needs osslsigncode (scripts/setup/install-deps.sh)"
   for f in "$sign_cert" "$sign_key"; do [ -f "$f" ] && [ -r "$f" ] || fail "--sign: cannot read $f"; done
   # Full paths: signing runs from the staging folder's files, not from here.
   sign_cert=$(cd "$(dirname "$sign_cert")" && pwd)/$(basename "$sign_cert")
@@ -249,7 +249,7 @@ if [ -n "$from" ]; then
   pack "$from" "$out"
 else
   cd "$root"
-  bash scripts/install-deps.sh
+  bash scripts/setup/install-deps.sh
   build=${CORVANE_PACKAGE_BUILD_DIR:-$root/build/win32}
   jobs=${CORVANE_JOBS:-2}
   echo "=== win32: configure and build in $build"

@@ -12,7 +12,8 @@
 #   CORVANE_WOW64_MIRROR  the Debian mirror (default: the one this machine's apt sources name)
 
 CORVANE_WOW64_ROOT=${CORVANE_WOW64_ROOT:-/var/cache/corvane/wow64-sid}
-CORVANE_CHECKOUT=${CORVANE_CHECKOUT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)}
+# The checkout this file belongs to, mounted at the same path inside the chroot and the machine.
+CORVANE_CHECKOUT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
 # Inside the chroot: Debian's wrapper picks the WoW64 loader for 32-bit images by itself.
 CORVANE_WOW64_WINE=/usr/bin/wine
 CORVANE_WOW64_WINESERVER=/usr/lib/x86_64-linux-gnu/wine/wineserver
@@ -68,7 +69,7 @@ corvane_wow64_create() {
   mirror=$(corvane_wow64_mirror)
   started=$(date +%s)
   if [ "$(id -u)" != 0 ]; then corvane_wow64_log "making $root needs root"; return 1; fi
-  command -v debootstrap >/dev/null || { corvane_wow64_log "debootstrap is missing (scripts/install-deps.sh installs it)"; return 1; }
+  command -v debootstrap >/dev/null || { corvane_wow64_log "debootstrap is missing (scripts/setup/install-deps.sh installs it)"; return 1; }
   if [ -e "$root" ]; then
     corvane_wow64_log "removing the unfinished chroot at $root"
     corvane_wow64_unmount_all || { corvane_wow64_log "something is still mounted below $root; not removing it"; return 1; }

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Static analysis of src/, winsim/ and tools/: the layering of src/ (scripts/check-layers.sh),
+# Static analysis of src/, winsim/ and tools/: the layering of src/ (scripts/check/layers.sh),
 # clang-tidy (checks in .clang-tidy) and cppcheck. Prints every finding, then "layers: N findings", "clang-tidy: N
 # findings" and "cppcheck: N findings"; exits non-zero when any count is not zero or a tool could
 # not run.
 #
-#   scripts/static-analysis.sh [BUILD_DIR]
+#   scripts/check/static-analysis.sh [BUILD_DIR]
 #
 # BUILD_DIR is a native build (default build/native) with compile_commands.json in it: the
 # native code is analysed exactly as it is compiled there, against winsim. The Windows-only
 # files (tools/, and src/app/winmain.cpp, the entry point) are analysed as the x86_64 MinGW
 # build sees them, against MinGW's own <windows.h>.
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$root/build/native}" 2>/dev/null && pwd) || { echo "static-analysis: no build folder ${1:-build/native}"; exit 2; }
 jobs=${CORVANE_JOBS:-2}
 db="$build/compile_commands.json"
@@ -20,12 +20,12 @@ if [ ! -f "$db" ]; then
   exit 2
 fi
 for tool in clang-tidy cppcheck python3 x86_64-w64-mingw32-g++-posix; do
-  command -v "$tool" >/dev/null || { echo "static-analysis: $tool is not installed (scripts/install-deps.sh)"; exit 2; }
+  command -v "$tool" >/dev/null || { echo "static-analysis: $tool is not installed (scripts/setup/install-deps.sh)"; exit 2; }
 done
 
-# The layers: each room of src/ includes only from the rooms below it (scripts/check-layers.sh
+# The layers: each room of src/ includes only from the rooms below it (scripts/check/layers.sh
 # holds the order).
-layer_output=$(bash "$root/scripts/check-layers.sh" "$root")
+layer_output=$(bash "$root/scripts/check/layers.sh" "$root")
 layer_rc=$?
 printf '%s\n' "$layer_output"
 layer_count=$(sed -nE 's/^layers: ([0-9]+) findings$/\1/p' <<<"$layer_output")

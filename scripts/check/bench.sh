@@ -7,28 +7,28 @@
 #   - the Windows benchmark under wine64 in a prefix of its own, DIR/bench-prefix (bench/win);
 #   - the size of the release corvane.exe.
 #
-#   scripts/bench.sh                 build what is missing in build/{native,win64,win32}, run all
-#   scripts/bench.sh --no-build      run what is already built
-#   scripts/bench.sh --smoke --win64-dir DIR
+#   scripts/check/bench.sh                 build what is missing in build/{native,win64,win32}, run all
+#   scripts/check/bench.sh --no-build      run what is already built
+#   scripts/check/bench.sh --smoke --win64-dir DIR
 #                                    the Windows benchmark only, tiny sizes, nothing built: what the
 #                                    test command runs so that the benchmark cannot rot
-#   scripts/bench.sh --check-page    nothing run: fails when the commit docs/performance.md names has
+#   scripts/check/bench.sh --check-page    nothing run: fails when the commit docs/performance.md names has
 #                                    a src/ other than HEAD's, so the page's figures are not of this
 #                                    code (the test command runs it)
 # Other options: --native-dir DIR, --win32-dir DIR, --no-doc; anything after "--" goes to corvane_bench.exe
 # (e.g. -- --only lookup --sizes 10,100).
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 page=$root/docs/performance.md
-# The line the last run wrote: "Written by `scripts/bench.sh` on <date> from commit <commit>;".
+# The line the last run wrote: "Written by `scripts/check/bench.sh` on <date> from commit <commit>;".
 page_commit() {
-  grep -m1 -E '^Written by `scripts/bench.sh` on .* from commit ' "$page" | sed -E 's/.* from commit (.*);$/\1/'
+  grep -m1 -E '^Written by `scripts/check/bench.sh` on .* from commit ' "$page" | sed -E 's/.* from commit (.*);$/\1/'
 }
 
 # The page's figures are of this code when the commit it names has the same src/ as HEAD.
 check_page_commit() {
-  local commit refresh="run scripts/bench.sh and commit docs/performance.md"
+  local commit refresh="run scripts/check/bench.sh and commit docs/performance.md"
   commit=$(page_commit)
   if [ -z "$commit" ]; then
     echo "docs/performance.md names no commit its figures were measured at; $refresh" >&2
@@ -56,7 +56,7 @@ check_page_commit() {
   echo "docs/performance.md: measured at commit $commit, whose src/ is HEAD's"
 }
 
-source "$root/scripts/wine-env.sh"
+source "$root/scripts/windows/wine.sh"
 
 smoke=0
 check_page=0
@@ -190,8 +190,8 @@ run_windows_bench "${bench_args[@]}" || status=1
 exec 1>&3 2>&1 3>&-
 sleep 0.2
 if [ "$doc" -eq 1 ]; then
-  begin='<!-- scripts/bench.sh writes what follows, up to the end mark; edits there are lost -->'
-  end='<!-- end of what scripts/bench.sh writes -->'
+  begin='<!-- scripts/check/bench.sh writes what follows, up to the end mark; edits there are lost -->'
+  end='<!-- end of what scripts/check/bench.sh writes -->'
   if ! grep -qxF "$begin" "$page" || ! grep -qxF "$end" "$page"; then
     echo "bench.sh: $page has no marks for the last run; not written" >&2
     exit 1
@@ -200,7 +200,7 @@ if [ "$doc" -eq 1 ]; then
   {
     echo "$begin"
     echo
-    echo "Written by \`scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC') from commit $commit;"
+    echo "Written by \`scripts/check/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC') from commit $commit;"
     echo "benchmark exit status $status (0: every operation did its work and every target was checked)."
     echo
     echo '```'

@@ -9,7 +9,7 @@
 # the adapter comes back only after it, and the restore the package arranged brings every profile
 # back. The rollback: a driver install that fails after the adapter's removal loses nothing.
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/examples_lib.sh"
 E2E_ARG_BUILD=$(cd "$1" && pwd) E2E_ARG_SRC=$(cd "$2" && pwd)
 

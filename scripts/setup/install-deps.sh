@@ -6,10 +6,10 @@ packages=(cmake make g++ clang libclang-rt-14-dev clang-tidy cppcheck python3 zi
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           mingw-w64 wine wine64 binutils-mingw-w64-i686
           nsis msitools wixl  # build the installer examples (makensis; wixl is its own package on Debian 12)
-          osslsigncode openssl  # sign the release programs (scripts/package.sh --sign) and its test's throwaway certificate
-          debootstrap)  # makes the chroot of the WoW64 Wine (scripts/wow64-env.sh)
+          osslsigncode openssl  # sign the release programs (scripts/release/package.sh --sign) and its test's throwaway certificate
+          debootstrap)  # makes the chroot of the WoW64 Wine (scripts/windows/wow64.sh)
 # Where this kernel runs no 32-bit code, the WoW64 Wine runs inside an emulated machine
-# (scripts/wow64-machine): QEMU, busybox for its initramfs, kmod for the kernel's module list,
+# (scripts/windows/machine): QEMU, busybox for its initramfs, kmod for the kernel's module list,
 # e2fsprogs for its disk. The kernel itself is unpacked from its package, never installed.
 machine_packages=(qemu-system-x86 busybox-static cpio kmod e2fsprogs)
 
@@ -27,6 +27,6 @@ install_missing() {
 }
 install_missing "${packages[@]}"
 # The probe needs the assembler and linker installed above.
-if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/win32-runner" runner)" = emulated ]; then
+if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/../windows/run" --how)" = emulated ]; then
   install_missing "${machine_packages[@]}"
 fi
