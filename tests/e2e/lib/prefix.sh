@@ -105,8 +105,20 @@ e2e_probe() {
 e2e_now_ms() { date +%s%3N; }
 
 # Which Windows corvane.exe is told it runs on: winxp, win7, vista, ...
+# Read back before the tool runs: a run that meets another Windows than the scenario set takes
+# another road and fails its checks for a reason no line of it shows. Twice in a loaded test run a
+# scenario's runs behaved so; the value is now checked, written again when it is not there, and a
+# value that will not stay is a failure of its own.
 e2e_set_windows() {
-  e2e_wine reg add 'HKCU\Software\Wine\AppDefaults\corvane.exe' /v Version /d "$1" /f >/dev/null 2>&1
+  local key='HKCU\Software\Wine\AppDefaults\corvane.exe' try
+  for try in 1 2 3; do
+    e2e_wine reg add "$key" /v Version /d "$1" /f >/dev/null 2>&1
+    e2e_wine reg query "$key" /v Version 2>/dev/null | tr -d '\r' | grep -qE "Version[[:space:]]+REG_SZ[[:space:]]+$1\$" &&
+      return 0
+    echo "  ..    Windows version $1 not read back after writing it (try $try)" >&2
+  done
+  e2e_wait_failed "the Windows version $1 could not be set for corvane.exe"
+  return 1
 }
 
 e2e_start_viewer() {
