@@ -3,7 +3,7 @@
 // well and still have skipped a profile it could not read; only the service's list shows it.
 #pragma once
 #include "transfer/name_list.h"
-#include "transfer/wlan_transfer.h"
+#include "transfer/wlan_adapter.h"
 
 // False when a listed profile is not among `exported` (the profile names read from the exported
 // files), each such profile named in a "[Not saved]" line. A list that cannot be read is one

@@ -7,7 +7,7 @@
 #include "platform/texts.h"
 #include "platform/win32.h"
 #include "report/run_status.h"
-#include "transfer/wlan_transfer.h"
+#include "transfer/wlan_adapter.h"
 
 // `folder` is the profile folder's path, `folderLength` its length (it is cut when that is not
 // below TEXT_CHARS: the restore then refuses). `savedConnection` gets the connection the saved set

@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 #include "report/run_status.h"
-#include "transfer/wlan_transfer.h"
+#include "transfer/wlan_adapter.h"
 
 // `folder` is the profile folder's path, `folderLength` its length (it is cut when that is not
 // below TEXT_CHARS: the export then refuses). `*replaced` is set when the export took the place
