@@ -37,6 +37,24 @@ private:
     HKEY m_hKey;
 };
 
+// One file handle opened by the tool, closed on every path. Close() may come early: a file
+// half written is closed before it is removed.
+class ScopedFile {
+public:
+    explicit ScopedFile(HANDLE file) : m_file(file) {}
+    ~ScopedFile() { Close(); }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+    void Close() {
+        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
+    HANDLE Get() const { return m_file; }
+
+private:
+    HANDLE m_file;
+};
+
 // A function looked up by name at run time, as the type the caller knows it to have.
 // GetProcAddress gives every export the one generic type FARPROC; going through void(*)()
 // (the type GCC treats as "any function") keeps -Wcast-function-type quiet without hiding a

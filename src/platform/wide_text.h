@@ -53,3 +53,10 @@ inline bool WideHolds(const wchar_t* text, wchar_t c) {
         if (text[i] == c) return true;
     return false;
 }
+
+// The same text, character for character (with case: profile and file names as the tool saved them).
+inline bool SameText(const wchar_t* a, const wchar_t* b) {
+    size_t i = 0;
+    while (a[i] != L'\0' && a[i] == b[i]) ++i;
+    return a[i] == b[i];
+}

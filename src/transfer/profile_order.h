@@ -12,12 +12,6 @@
 // it always did, and one line says so.
 enum class OrderOutcome { Done, Unavailable, Failed };
 
-// The file beside the exports that holds the order of `connectionName`'s profiles: the connection's
-// name and ".order". Neither its long name nor the short one Windows may give it ends in ".xml", so
-// the restore's search for profiles never takes it. False when it would not fit or the name holds
-// a character no file name may.
-bool ProfileOrderPath(wchar_t (&path)[TEXT_CHARS], const wchar_t* folder, const wchar_t* connectionName);
-
 // Asks the WLAN service for the profile list of the interface `interfaceGuid` ("{...}", the
 // adapter's NetCfgInstanceId) and writes it, in order, into the record of `connectionName` in
 // `folder` (the profile folder, without a backslash at the end). A record that could not be
@@ -28,10 +22,3 @@ OrderOutcome RecordProfileOrder(const char* interfaceGuid, const wchar_t* folder
 // group-policy profiles, which never move; a profile the record does not name stays below them.
 // Each step is traced. Run after the adds, with file-system redirection on.
 OrderOutcome RestoreProfileOrder(const char* interfaceGuid, const wchar_t* folder, const wchar_t* connectionName);
-
-// The interface's profiles that are not group policy's (those netsh exports), each handed to
-// `each` with `context`, in the service's order. False, with `why` and `error` set, when the
-// service gives no list: no library, no service, an unknown interface or an instance ID that is
-// no GUID.
-bool ListUserProfiles(const char* interfaceGuid, void (*each)(const wchar_t* name, void* context), void* context,
-                      const char** why, DWORD* error);

@@ -4,19 +4,9 @@
 #include "outcome/run_outcome.h"
 #include "platform/texts.h"
 #include "platform/win32.h"
+#include "transfer/wlan_adapter.h"
 
 enum class WlanDirection { Export, Add };
-
-// The adapter a transfer works for, by each of its names.
-struct WlanAdapter {
-    // The hardware-ID prefix the installer names it by, the same before and after a reinstall and
-    // whatever its connection is called then: it names the record of the files a backup saved.
-    const char* prefix;
-    // Its NetCfgInstanceId, "{...}": how the WLAN service knows its interface.
-    const char* interfaceGuid;
-    // Its connection's name: how netsh knows it.
-    const wchar_t* connection;
-};
 
 // What a transfer learnt that the steps after it need.
 struct WlanTransferNotes {
