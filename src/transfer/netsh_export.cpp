@@ -54,12 +54,10 @@ DWORD ReadExport(const wchar_t* staging, const NameList& fresh, const wchar_t* c
                  NameList& profiles) {
     for (size_t at = 0; at < fresh.used;) {
         const wchar_t* name = NextName(fresh, &at);
-        wchar_t path[FILE_PATH_CHARS];
         char hex[SHA256_HEX_CHARS + 1];
         wchar_t profile[TEXT_CHARS];
         bool named = false;
-        DWORD error =
-            JoinPath(path, staging, name) ? ReadProfileFile(path, hex, profile, &named) : ERROR_FILENAME_EXCED_RANGE;
+        DWORD error = ReadProfileFile(staging, name, hex, profile, &named);
         if (error != ERROR_SUCCESS) return error;
         if (!named) ProfileFromFileName(name, connection, profile);
         wchar_t entry[HASH_CHARS + TEXT_CHARS];

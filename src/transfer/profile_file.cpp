@@ -6,6 +6,7 @@
 #include "platform/ascii_case.h"
 #include "platform/handles.h"
 #include "platform/wide_text.h"
+#include "transfer/profile_folder.h"
 
 namespace {
 
@@ -59,9 +60,11 @@ bool NamedForConnection(const wchar_t* name, const wchar_t* connectionName) {
     return MatchesPrefix(name, connectionName) && name[WideLength(connectionName)] == L'-';
 }
 
-DWORD ReadProfileFile(const wchar_t* path, char (&hex)[SHA256_HEX_CHARS + 1], wchar_t (&profile)[TEXT_CHARS],
-                      bool* named) {
+DWORD ReadProfileFile(const wchar_t* folder, const wchar_t* name, char (&hex)[SHA256_HEX_CHARS + 1],
+                      wchar_t (&profile)[TEXT_CHARS], bool* named) {
     *named = false;
+    wchar_t path[FILE_PATH_CHARS];
+    if (!JoinPath(path, folder, name)) return ERROR_FILENAME_EXCED_RANGE;
     ScopedFile file(
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) return GetLastError();

@@ -9,10 +9,11 @@
 // Whether a file name begins with "<connection>-", the letters A to Z in either case.
 bool NamedForConnection(const wchar_t* name, const wchar_t* connectionName);
 
-// Reads a profile file whole: its SHA-256 in lower-case hex and, when it names one (`*named`), its
-// profile's name. ERROR_SUCCESS, or the error that stopped the read.
-DWORD ReadProfileFile(const wchar_t* path, char (&hex)[SHA256_HEX_CHARS + 1], wchar_t (&profile)[TEXT_CHARS],
-                      bool* named);
+// Reads the profile file `name` of `folder` whole: its SHA-256 in lower-case hex and, when it names
+// one (`*named`), its profile's name. ERROR_SUCCESS, ERROR_FILENAME_EXCED_RANGE for a path that does
+// not fit, or the error that stopped the read.
+DWORD ReadProfileFile(const wchar_t* folder, const wchar_t* name, char (&hex)[SHA256_HEX_CHARS + 1],
+                      wchar_t (&profile)[TEXT_CHARS], bool* named);
 
 // The profile of a file that names none, from its file name.
 void ProfileFromFileName(const wchar_t* fileName, const wchar_t* connectionName, wchar_t (&profile)[TEXT_CHARS]);

@@ -53,12 +53,10 @@ bool CheckedOut(const wchar_t* folder, const wchar_t* fileName, NameList& record
         TraceAddLine(TAG_NOT_ADDED "", fileName, ": no backup of this adapter saved it");
         return false;
     }
-    wchar_t path[FILE_PATH_CHARS];
     char hex[SHA256_HEX_CHARS + 1];
     wchar_t profile[TEXT_CHARS];
     bool named = false;
-    DWORD error =
-        JoinPath(path, folder, fileName) ? ReadProfileFile(path, hex, profile, &named) : ERROR_FILENAME_EXCED_RANGE;
+    DWORD error = ReadProfileFile(folder, fileName, hex, profile, &named);
     bool same = error == ERROR_SUCCESS;
     for (int i = 0; same && i < HASH_CHARS; ++i) same = entry[i] == static_cast<wchar_t>(hex[i]);
     entry[0] = FOUND_MARK;
