@@ -11,18 +11,11 @@ e2e_init "$1" "$2" live_adapter
 ABSENT_GUID='{6b29fc40-ca47-1067-b31d-00dd010662db}'
 ABSENT_CONNECTION="$E2E_CONNECTION 2"
 # Subkey 0007 sorts before the live adapter's 0011, so a lookup that takes the first match takes it.
-e2e_install_absent() {
-  e2e_probe set-string "$E2E_CLASS_KEY\\0007" MatchingDeviceId "$E2E_MATCHING_ID" &&
-    e2e_probe set-string "$E2E_CLASS_KEY\\0007" NetCfgInstanceId "$ABSENT_GUID" &&
-    e2e_probe set-string "$E2E_NETWORK_KEY\\$ABSENT_GUID\\Connection" Name "$ABSENT_CONNECTION" &&
-    e2e_probe make-key "$E2E_INTERFACES_KEY\\$ABSENT_GUID"
-}
+e2e_install_absent() { e2e_install_instance 0007 "$ABSENT_GUID" "$ABSENT_CONNECTION"; }
 adapters_line="[Adapters]2 adapters match $E2E_PREFIX_HW: 0007 $ABSENT_GUID, 0011 $E2E_GUID; taken: $E2E_GUID, whose device opens"
-trace_mark() { wc -l <"$E2E_TRACE_LOG"; }
-trace_since() { tail -n +"$(($1 + 1))" "$E2E_TRACE_LOG" | tr -d '\r'; }
 check_adapters_line() {
   e2e_check "$1: one [Adapters] line naming both instances, the live one taken" \
-    e2e_same "$(trace_since "$2" | grep -F '[Adapters]')" "$adapters_line"
+    e2e_same "$(e2e_trace_since "$2" | grep -F '[Adapters]')" "$adapters_line"
 }
 
 echo "Windows 7: backup with an absent instance listed first"
@@ -30,7 +23,7 @@ e2e_wlan_service
 e2e_service_list "$E2E_GUID" CorvaneHome CorvaneOffice >"$E2E_WLAN_STATE"
 e2e_win7_ready
 e2e_install_absent
-mark=$(trace_mark)
+mark=$(e2e_trace_mark)
 e2e_run_tool /b /status "$E2E_PREFIX_HW"
 backup_start=$E2E_RUN_START
 e2e_wait_starts 2 "$backup_start"
@@ -45,7 +38,7 @@ $E2E_CONNECTION-CorvaneOffice.xml"
 check_adapters_line "win7 backup" "$mark"
 
 echo "Windows 7: restore with the absent instance still listed first"
-mark=$(trace_mark)
+mark=$(e2e_trace_mark)
 e2e_run_tool /r /status "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START
 e2e_wait_starts 3 "$restore_start"
@@ -68,11 +61,11 @@ e2e_probe set-profiles "$E2E_INTERFACES_KEY\\$E2E_GUID" 0 3 700
 profiles="Static#0000 type=3 size=890 pattern=0+zeros
 Static#0001 type=3 size=890 pattern=1+zeros
 Static#0002 type=3 size=890 pattern=2+zeros"
-mark=$(trace_mark)
+mark=$(e2e_trace_mark)
 e2e_run_tool /b /status "$E2E_PREFIX_HW"
 e2e_wait_doubles
 e2e_check "xp backup ended 0" e2e_same "$E2E_RUN_RC" 0
-e2e_check "xp backup did not say there was nothing to save" e2e_same "$(trace_since "$mark" | grep -F '[No profiles]')" ""
+e2e_check "xp backup did not say there was nothing to save" e2e_same "$(e2e_trace_since "$mark" | grep -F '[No profiles]')" ""
 e2e_check "xp backup moved the live adapter's three profiles into the service key" e2e_same \
   "$(e2e_probe dump "$E2E_SERVICE_KEY" | grep '^Static#')" "$profiles"
 e2e_check "the live interface key holds none after the backup" e2e_same \
@@ -80,7 +73,7 @@ e2e_check "the live interface key holds none after the backup" e2e_same \
 check_adapters_line "xp backup" "$mark"
 
 echo "Windows XP: restore whose devcon disable fails"
-mark=$(trace_mark)
+mark=$(e2e_trace_mark)
 log_mark=$(e2e_log_count)
 CORVANE_DEVCON_FAIL=disable e2e_run_tool /r /status /log "$E2E_PREFIX_HW"
 restore_start=$E2E_RUN_START

@@ -12,14 +12,13 @@ e2e_wlan_service
 export CORVANE_NETSH_PROFILES="CorvaneHome;CorvaneOffice"
 e2e_service_list "$E2E_GUID" CorvaneHome CorvaneOffice CorvaneCafe >"$E2E_WLAN_STATE"
 e2e_win7_ready
-xml_files() { (cd "$E2E_APP/ProfileBackup" && find . -maxdepth 1 -type f -name '*.xml' | sed 's|^\./||' | sort); }
 
 echo "backup: the service lists three profiles, netsh exports two"
 e2e_run_tool /b /status "$E2E_PREFIX_HW"
 e2e_check "the backup ended 4 (partly saved)" e2e_same "$E2E_RUN_RC" 4
 e2e_check "the profile netsh left out is named" e2e_file_has_line "$E2E_TRACE_LOG" \
   "[Not saved]CorvaneCafe is in the WLAN service's list, and netsh exported no file of it"
-saved=$(xml_files)
+saved=$(e2e_xml_files)
 e2e_check "the two exported files are kept" e2e_same "$(echo "$saved" | wc -l)" 2
 record="$E2E_APP/ProfileBackup/USB#VID_AAAA&PID_BBBB.saved"
 e2e_check "the record names both files with their SHA-256" e2e_same \
@@ -31,7 +30,7 @@ CORVANE_NETSH_PROFILES="-" e2e_run_tool /b /status "$E2E_PREFIX_HW"
 e2e_check "the empty backup ended 2" e2e_same "$E2E_RUN_RC" 2
 e2e_check "it said so" e2e_file_has_line "$E2E_TRACE_LOG" \
   "[No profiles]netsh exported no profile of $E2E_CONNECTION; the files an earlier backup saved stay in place"
-e2e_check "the saved files are still at the folder's top" e2e_same "$(xml_files)" "$saved"
+e2e_check "the saved files are still at the folder's top" e2e_same "$(e2e_xml_files)" "$saved"
 
 echo "a stranger drops a profile into the folder"
 planted="$E2E_CONNECTION-Home 5G.xml"

@@ -15,10 +15,14 @@ E2E_INTERFACES_KEY='Software\Microsoft\WZCSVC\Parameters\Interfaces'
 e2e_install_adapter() {
   e2e_probe set-string "$E2E_CLASS_KEY\\0003" MatchingDeviceId 'PCI\VEN_CCCC&DEV_DDDD' &&
   e2e_probe set-string "$E2E_CLASS_KEY\\0003" NetCfgInstanceId '{00000000-0000-0000-0000-000000000001}' &&
-  e2e_probe set-string "$E2E_CLASS_KEY\\0011" MatchingDeviceId "$E2E_MATCHING_ID" &&
-  e2e_probe set-string "$E2E_CLASS_KEY\\0011" NetCfgInstanceId "$E2E_GUID" &&
-  e2e_probe set-string "$E2E_NETWORK_KEY\\$E2E_GUID\\Connection" Name "$E2E_CONNECTION" &&
-  e2e_probe make-key "$E2E_INTERFACES_KEY\\$E2E_GUID"
+  e2e_install_instance 0011 "$E2E_GUID" "$E2E_CONNECTION"
+}
+# One instance of the adapter in the registry: class subkey SUBKEY, interface GUID, connection name.
+e2e_install_instance() {
+  e2e_probe set-string "$E2E_CLASS_KEY\\$1" MatchingDeviceId "$E2E_MATCHING_ID" &&
+  e2e_probe set-string "$E2E_CLASS_KEY\\$1" NetCfgInstanceId "$2" &&
+  e2e_probe set-string "$E2E_NETWORK_KEY\\$2\\Connection" Name "$3" &&
+  e2e_probe make-key "$E2E_INTERFACES_KEY\\$2"
 }
 
 # What an uninstall takes away: the class subkey and the interface key (its values included).

@@ -54,6 +54,13 @@ e2e_wait_starts() {
 # line to its log before the tool's send returns, so once the tool has ended (e2e_run_tool waits
 # for it) every line it sent is there.
 e2e_traced_commands() { sed -n 's/^\[CreateProcess\]cmdLine=//p' "$E2E_TRACE_LOG"; }
+# The viewer's lines from a mark on: e2e_trace_mark before a run, e2e_trace_since MARK after it.
+e2e_trace_mark() { wc -l <"$E2E_TRACE_LOG"; }
+e2e_trace_since() { tail -n +"$(($1 + 1))" "$E2E_TRACE_LOG" | tr -d '\r'; }
+# The profile files at the top of FOLDER (default: the tool's ProfileBackup), sorted.
+e2e_xml_files() {
+  (cd "${1:-$E2E_APP/ProfileBackup}" && find . -maxdepth 1 -type f -name '*.xml' | sed 's|^\./||' | sort)
+}
 
 # How many starts came from the SysWOW64 netsh (the stand-in tags its records "[syswow64] ").
 e2e_syswow64_starts() { awk -F'\t' 'NF == 2 && index($2, "[syswow64] ") == 1' "$E2E_DOUBLES_LOG" | wc -l; }
